@@ -1,0 +1,140 @@
+#include "engine/core/scene.h"
+
+#include <algorithm>
+
+#include "engine/core/scene_object.h"
+#include "engine/core/world.h"
+
+namespace engine {
+
+std::vector<Ref<SceneObject>> Scene::GetRootObjects() const {
+  std::vector<Ref<SceneObject>> roots;
+  roots.reserve(roots_.size());
+  for (const auto& root : roots_) roots.emplace_back(root);
+  return roots;
+}
+
+SceneManager::SceneManager(World& world) : world_(world) {
+  kept_ = &AddScene(kKeptSceneName);
+  active_ = &AddScene("Default");
+}
+
+SceneManager::~SceneManager() = default;
+
+Scene& SceneManager::AddScene(const std::string& name) {
+  scenes_.push_back(std::make_unique<Scene>(name, nextHandle_++));
+  return *scenes_.back();
+}
+
+Scene* SceneManager::GetSceneByName(const std::string& name) {
+  for (auto& scene : scenes_) {
+    if (scene.get() != kept_ && scene->Name() == name) return scene.get();
+  }
+  return nullptr;
+}
+
+std::vector<Scene*> SceneManager::LoadedScenes() {
+  std::vector<Scene*> loaded;
+  for (auto& scene : scenes_) {
+    if (scene.get() != kept_) loaded.push_back(scene.get());
+  }
+  return loaded;
+}
+
+void SceneManager::RegisterScene(const std::string& name, Builder builder) {
+  for (auto& [known, existing] : builders_) {
+    if (known == name) {
+      existing = std::move(builder);
+      return;
+    }
+  }
+  builders_.emplace_back(name, std::move(builder));
+}
+
+bool SceneManager::HasScene(const std::string& name) const {
+  return std::any_of(builders_.begin(), builders_.end(),
+                     [&](const auto& entry) { return entry.first == name; });
+}
+
+bool SceneManager::LoadScene(const std::string& name, LoadSceneMode mode) {
+  if (!HasScene(name)) {
+    world_.GetLog().Error("Scene '" + name + "' couldn't be loaded because it is not registered.");
+    return false;
+  }
+  pending_.push_back({name, mode, false});
+  return true;
+}
+
+bool SceneManager::UnloadScene(const std::string& name) {
+  if (!GetSceneByName(name)) return false;
+  pending_.push_back({name, LoadSceneMode::Additive, true});
+  return true;
+}
+
+void SceneManager::KeepAcrossSceneLoads(SceneObject& object) {
+  SceneObject& root = object.GetTransform().Root().GetSceneObject();
+  if (&root != &object) {
+    world_.GetLog().Warning("Only root objects are kept across scene loads; keeping the root of '" +
+                            object.Name() + "'.");
+  }
+  root.kept_ = true;
+  Scene* from = root.scene_;
+  if (from == kept_) return;
+  auto found = std::find_if(from->roots_.begin(), from->roots_.end(),
+                            [&](const auto& held) { return held.get() == &root; });
+  kept_->roots_.push_back(*found);
+  from->roots_.erase(found);
+  root.scene_ = kept_;
+}
+
+std::vector<Ref<SceneObject>> SceneManager::AllRootObjects() const {
+  std::vector<Ref<SceneObject>> roots;
+  for (const auto& scene : scenes_) {
+    for (const auto& root : scene->roots_) roots.emplace_back(root);
+  }
+  return roots;
+}
+
+void SceneManager::ApplyPendingLoads() {
+  auto loads = std::move(pending_);
+  pending_.clear();
+  for (const auto& load : loads) RunLoad(load);
+}
+
+void SceneManager::RunLoad(const PendingLoad& load) {
+  if (load.unload) {
+    if (Scene* scene = GetSceneByName(load.name)) {
+      DestroyScene(*scene);
+      std::erase_if(scenes_, [scene](const auto& held) { return held.get() == scene; });
+      if (active_ == scene) {
+        auto loaded = LoadedScenes();
+        active_ = loaded.empty() ? &AddScene("Default") : loaded.front();
+      }
+    }
+    return;
+  }
+  if (load.mode == LoadSceneMode::Single) {
+    for (Scene* scene : LoadedScenes()) DestroyScene(*scene);
+    std::erase_if(scenes_, [this](const auto& held) { return held.get() != kept_; });
+  }
+  Scene& scene = AddScene(load.name);
+  Scene* previous = active_;
+  active_ = &scene;
+  Builder builder;
+  for (auto& [name, registered] : builders_) {
+    if (name == load.name) builder = registered;
+  }
+  world_.Guarded(builder);
+  if (load.mode == LoadSceneMode::Additive) active_ = previous;
+}
+
+void SceneManager::DestroyScene(Scene& scene) {
+  auto roots = scene.roots_;
+  for (auto& root : roots) world_.DestroyImmediate(*root);
+}
+
+void SceneManager::DestroyEverything() {
+  for (auto& scene : scenes_) DestroyScene(*scene);
+}
+
+}  // namespace engine

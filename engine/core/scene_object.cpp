@@ -1,0 +1,146 @@
+#include "engine/core/scene_object.h"
+
+#include <algorithm>
+
+#include "engine/core/moments.h"
+#include "engine/core/scene.h"
+#include "engine/core/world.h"
+
+namespace engine {
+
+SceneObject::SceneObject(std::string name) : Object(std::move(name)) {}
+
+std::shared_ptr<SceneObject> SceneObject::MakeDetached(std::string name) {
+  std::shared_ptr<SceneObject> object(new SceneObject(std::move(name)));
+  object->transform_ = std::shared_ptr<Transform>(new Transform());
+  object->transform_->owner_ = object.get();
+  object->components_.push_back(object->transform_);
+  return object;
+}
+
+Ref<SceneObject> SceneObject::Create(std::string name) {
+  std::shared_ptr<SceneObject> object = MakeDetached(std::move(name));
+  Scene& scene = World::Current().GetScenes().ActiveScene();
+  object->scene_ = &scene;
+  scene.roots_.push_back(object);
+  object->RefreshActivity();
+  return Ref<SceneObject>(object);
+}
+
+namespace {
+
+Ref<SceneObject> FindActiveByName(const SceneObject& root, std::string_view name) {
+  if (!root.ActiveInHierarchy()) return {};
+  if (root.Name() == name) return MakeRef(const_cast<SceneObject*>(&root));
+  const Transform& transform = root.GetTransform();
+  for (int i = 0; i < transform.ChildCount(); ++i) {
+    if (auto found = FindActiveByName(transform.GetChild(i).GetSceneObject(), name)) return found;
+  }
+  return {};
+}
+
+Ref<SceneObject> FindActiveByPath(const SceneObject& root, std::string_view path) {
+  size_t slash = path.find('/');
+  if (!root.ActiveInHierarchy() || root.Name() != path.substr(0, slash)) return {};
+  if (slash == std::string_view::npos) return MakeRef(const_cast<SceneObject*>(&root));
+  Ref<Transform> found = root.GetTransform().Find(path.substr(slash + 1));
+  if (!found || !found->GetSceneObject().ActiveInHierarchy()) return {};
+  return MakeRef(&found->GetSceneObject());
+}
+
+}  // namespace
+
+Ref<SceneObject> SceneObject::Find(std::string_view name) {
+  const bool isPath = name.find('/') != std::string_view::npos;
+  if (isPath && name.front() == '/') name.remove_prefix(1);
+  for (const Ref<SceneObject>& root : World::Current().GetScenes().AllRootObjects()) {
+    auto found = isPath ? FindActiveByPath(*root, name) : FindActiveByName(*root, name);
+    if (found) return found;
+  }
+  return {};
+}
+
+void SceneObject::SetActive(bool active) {
+  if (activeSelf_ == active) return;
+  activeSelf_ = active;
+  RefreshActivity();
+}
+
+Scene& SceneObject::GetScene() const {
+  const SceneObject* root = &transform_->Root().GetSceneObject();
+  return *root->scene_;
+}
+
+Ref<Component> SceneObject::GetComponent(std::string_view typeName) const {
+  for (const auto& component : components_) {
+    if (component->TypeName() == typeName && !component->IsDestroyed()) {
+      return Ref<Component>(component);
+    }
+  }
+  return {};
+}
+
+void SceneObject::Attach(std::shared_ptr<Component> component) {
+  component->owner_ = this;
+  components_.push_back(component);
+  if (auto* behaviour = dynamic_cast<Behaviour*>(component.get())) {
+    GetWorld().TrackBehaviour(*behaviour);
+  }
+  Moments::Refresh(*component);
+}
+
+void SceneObject::RefreshActivity() {
+  const Transform* parent = transform_->parent_;
+  activeInHierarchy_ = activeSelf_ && (!parent || parent->GetSceneObject().activeInHierarchy_);
+  // Moments may add or remove components and children; walk copies.
+  auto components = components_;
+  for (auto& component : components) Moments::Refresh(*component);
+  auto children = transform_->children_;
+  for (auto& child : children) {
+    if (!child->IsDestroyed()) child->RefreshActivity();
+  }
+}
+
+namespace {
+
+void CollectChildrenFirst(SceneObject& object, std::vector<std::shared_ptr<SceneObject>>& out) {
+  Transform& transform = object.GetTransform();
+  for (int i = 0; i < transform.ChildCount(); ++i) {
+    CollectChildrenFirst(transform.GetChild(i).GetSceneObject(), out);
+  }
+  out.push_back(std::static_pointer_cast<SceneObject>(object.shared_from_this()));
+}
+
+}  // namespace
+
+void SceneObject::Dispose() {
+  if (IsDestroyed()) return;
+  std::vector<std::shared_ptr<SceneObject>> subtree;
+  CollectChildrenFirst(*this, subtree);
+  for (auto& object : subtree) {
+    for (auto component : object->components_) Moments::Disable(*component);
+  }
+  for (auto& object : subtree) {
+    auto components = object->components_;
+    for (auto& component : components) Moments::Finish(*component);
+    object->MarkDestroyed();
+  }
+  // Release the subtree from whoever owns its root; `subtree` keeps it alive until we return.
+  if (transform_->parent_) {
+    transform_->parent_->DetachChild(*this);
+    transform_->parent_ = nullptr;
+  } else if (scene_) {
+    std::erase_if(scene_->roots_, [this](const auto& root) { return root.get() == this; });
+    scene_ = nullptr;
+  }
+}
+
+void SceneObject::DisposeComponent(Component& component) {
+  if (component.IsDestroyed()) return;
+  auto owned = component.shared_from_this();
+  Moments::Disable(component);
+  Moments::Finish(component);
+  std::erase_if(components_, [&](const auto& held) { return held.get() == &component; });
+}
+
+}  // namespace engine

@@ -1,0 +1,201 @@
+#include "engine/core/world.h"
+
+#include <stdexcept>
+
+#include "engine/core/component.h"
+#include "engine/core/moments.h"
+#include "engine/core/scene_object.h"
+
+namespace engine {
+
+namespace {
+World* gCurrent = nullptr;
+}
+
+World::World() : log_(queue_), routines_(*this) {
+  if (!gCurrent) gCurrent = this;
+  Scope scope(*this);
+  scenes_ = std::make_unique<SceneManager>(*this);
+}
+
+World::~World() {
+  {
+    Scope scope(*this);
+    Shutdown();
+  }
+  if (gCurrent == this) gCurrent = nullptr;
+}
+
+World& World::Current() {
+  if (!gCurrent) throw std::logic_error("No World is current");
+  return *gCurrent;
+}
+
+World* World::CurrentOrNull() { return gCurrent; }
+
+World::Scope::Scope(World& world) : previous_(gCurrent) { gCurrent = &world; }
+
+World::Scope::~Scope() { gCurrent = previous_; }
+
+void World::Step(float deltaTime) {
+  Scope scope(*this);
+  time_.BeginFrame(deltaTime);
+
+  queue_.Drain([this](std::function<void()>& work) { Guarded(work); });
+  RunHooks(FramePhase::Input);
+  RunHooks(FramePhase::NetworkReceive);
+  RunHooks(FramePhase::WebPump);
+  RunHooks(FramePhase::ContentCompletions);
+
+  RunStarts();
+
+  while (time_.TakeFixedStep()) {
+    ForEachLiveBehaviour([](Component& c) { Moments::FixedUpdate(c); });
+    RunHooks(FramePhase::AfterFixedStep);
+  }
+  time_.EndFixedSteps();
+
+  ForEachLiveBehaviour([](Component& c) { Moments::Update(c); });
+  routines_.Resume(RoutineWait::Phase::AfterUpdate);
+  RunHooks(FramePhase::Simulation);
+  ForEachLiveBehaviour([](Component& c) { Moments::LateUpdate(c); });
+  RunHooks(FramePhase::NetworkSend);
+  routines_.Resume(RoutineWait::Phase::EndOfFrame);
+
+  RunDeferredDestroys();
+  scenes_->ApplyPendingLoads();
+  RunDeferredDestroys();
+  std::erase_if(behaviours_, [](const std::weak_ptr<Behaviour>& b) {
+    auto held = b.lock();
+    return !held || held->IsDestroyed();
+  });
+}
+
+bool World::RunUntil(const std::function<bool()>& done, int maxFrames, float deltaTime) {
+  for (int frame = 0; frame < maxFrames; ++frame) {
+    if (done()) return true;
+    if (quitRequested_) return false;
+    Step(deltaTime);
+  }
+  return done();
+}
+
+void World::Quit() {
+  if (quitRequested_) return;
+  Scope scope(*this);
+  ForEachActiveComponent([](Component& c) { Moments::Quit(c); });
+  quitRequested_ = true;
+}
+
+void World::SetPaused(bool paused) {
+  if (paused_ == paused) return;
+  paused_ = paused;
+  Scope scope(*this);
+  ForEachActiveComponent([paused](Component& c) { Moments::Pause(c, paused); });
+}
+
+World::HookId World::AddFrameHook(FramePhase phase, std::function<void()> hook) {
+  HookId id = nextHookId_++;
+  hooks_.push_back({id, phase, std::move(hook)});
+  return id;
+}
+
+void World::RemoveFrameHook(HookId id) {
+  for (auto& hook : hooks_) {
+    if (hook.id == id) hook.run = nullptr;
+  }
+}
+
+void World::RunHooks(FramePhase phase) {
+  for (size_t i = 0; i < hooks_.size(); ++i) {
+    if (hooks_[i].phase != phase || !hooks_[i].run) continue;
+    auto run = hooks_[i].run;  // a hook may add hooks
+    Guarded(run);
+  }
+  std::erase_if(hooks_, [](const Hook& hook) { return !hook.run; });
+}
+
+void World::Destroy(Object& object) {
+  if (!object.IsDestroyed()) pendingDestroys_.push_back(object.weak_from_this());
+}
+
+void World::DestroyImmediate(Object& object) {
+  if (object.IsDestroyed()) return;
+  auto keepAlive = object.shared_from_this();
+  Scope scope(*this);
+  object.Dispose();
+}
+
+void World::RunDeferredDestroys() {
+  // Destruction moments may ask for more destroys; those run in this frame too.
+  while (!pendingDestroys_.empty()) {
+    auto batch = std::move(pendingDestroys_);
+    pendingDestroys_.clear();
+    for (auto& weak : batch) {
+      if (auto object = weak.lock()) DestroyImmediate(*object);
+    }
+  }
+}
+
+void World::LogCaught(std::exception_ptr error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& caught) {
+    log_.Exception(caught);
+  } catch (...) {
+    log_.Exception("Unknown exception");
+  }
+}
+
+void World::TrackBehaviour(Behaviour& behaviour) {
+  behaviours_.push_back(std::static_pointer_cast<Behaviour>(behaviour.shared_from_this()));
+}
+
+void World::QueueStart(Component& component) {
+  pendingStarts_.push_back(std::static_pointer_cast<Component>(component.shared_from_this()));
+}
+
+void World::RunStarts() {
+  // Behaviours enabled by a Start run their own Start in this frame as well.
+  for (size_t i = 0; i < pendingStarts_.size(); ++i) {
+    if (auto component = pendingStarts_[i].lock()) Moments::Start(*component);
+  }
+  pendingStarts_.clear();
+}
+
+template <class Moment>
+void World::ForEachLiveBehaviour(Moment&& moment) {
+  // Behaviours added during the pass wait for their Start in the next frame.
+  const size_t count = behaviours_.size();
+  for (size_t i = 0; i < count; ++i) {
+    auto behaviour = behaviours_[i].lock();
+    if (!behaviour || behaviour->IsDestroyed()) continue;
+    if (!Moments::Live(*behaviour) || !Moments::Started(*behaviour)) continue;
+    moment(*behaviour);
+  }
+}
+
+void World::ForEachActiveComponent(const std::function<void(Component&)>& moment) {
+  for (const Ref<SceneObject>& root : scenes_->AllRootObjects()) {
+    if (!root) continue;
+    auto components = root->GetComponentsInChildren<Component>(false);
+    for (auto& component : components) {
+      if (auto held = component.Lock()) moment(*held);
+    }
+  }
+}
+
+void World::Shutdown() {
+  if (shutDown_) return;
+  shutDown_ = true;
+  Quit();
+  scenes_->DestroyEverything();
+  RunDeferredDestroys();
+  routines_.StopEverything();
+  // Services go after the objects that may use them, newest first.
+  serviceIndex_.clear();
+  while (!services_.empty()) services_.pop_back();
+  scenes_.reset();
+}
+
+}  // namespace engine
