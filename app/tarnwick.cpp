@@ -12,7 +12,8 @@ int ParseFrames(int argc, char** argv, int fallback) {
   for (int i = 1; i + 1 < argc; ++i) {
     if (std::string_view(argv[i]) == "--frames") {
       int frames = 0;
-      auto [end, error] = std::from_chars(argv[i + 1], argv[i + 1] + std::strlen(argv[i + 1]), frames);
+      auto [end, error] =
+          std::from_chars(argv[i + 1], argv[i + 1] + std::strlen(argv[i + 1]), frames);
       if (error == std::errc() && *end == '\0' && frames >= 0) return frames;
       std::fprintf(stderr, "tarnwick: --frames takes a whole number of frames, not '%s'\n",
                    argv[i + 1]);

@@ -7,7 +7,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config git clang-format
   libgtest-dev libgmock-dev libbenchmark-dev
   liblua5.4-dev lua-lpeg-dev lua-socket-dev
-  rapidjson-dev nlohmann-json3-dev libfmt-dev libglm-dev
+  rapidjson-dev nlohmann-json3-dev libtsl-ordered-map-dev libfmt-dev libglm-dev
   libcurl4-openssl-dev libcpp-httplib-dev libssl-dev
   zlib1g-dev libzip-dev libpng-dev
   librecast-dev libenet-dev

@@ -1,7 +1,8 @@
 #include "testing/test_world.h"
 
-#include <atomic>
 #include <unistd.h>
+
+#include <atomic>
 
 namespace testing {
 

@@ -16,17 +16,17 @@ class Transform;
 
 // Declares a component type: its type name (for lookups by name) and the default construction
 // that copying and content loading use. Works with protected constructors.
-#define ENGINE_COMPONENT(Type)                                                        \
- public:                                                                              \
-  static constexpr std::string_view kTypeName = #Type;                                \
-  std::string_view TypeName() const override { return kTypeName; }                    \
-                                                                                      \
- private:                                                                             \
-  friend class ::engine::SceneObject;                                                 \
-  std::shared_ptr<::engine::Component> NewDefault() const override {                  \
+#define ENGINE_COMPONENT(Type)                                                                  \
+ public:                                                                                        \
+  static constexpr std::string_view kTypeName = #Type;                                          \
+  std::string_view TypeName() const override { return kTypeName; }                              \
+                                                                                                \
+ private:                                                                                       \
+  friend class ::engine::SceneObject;                                                           \
+  std::shared_ptr<::engine::Component> NewDefault() const override {                            \
     return std::shared_ptr<::engine::Component>(static_cast<::engine::Component*>(new Type())); \
-  }                                                                                   \
-                                                                                      \
+  }                                                                                             \
+                                                                                                \
  public:
 
 // A part of a scene object. The World calls its moments; each call is guarded, so an exception

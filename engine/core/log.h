@@ -26,8 +26,8 @@ struct LogEntry {
 // handed to the main-thread queue and delivered when the World next drains it.
 class Log {
  public:
-  using Subscriber = std::function<void(const std::string& message, const std::string& stackTrace,
-                                        LogType type)>;
+  using Subscriber =
+      std::function<void(const std::string& message, const std::string& stackTrace, LogType type)>;
   using SubscriptionId = std::uint64_t;
 
   explicit Log(MainThreadQueue& queue);

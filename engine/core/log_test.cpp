@@ -1,6 +1,7 @@
+#include "engine/core/log.h"
+
 #include <gtest/gtest.h>
 
-#include "engine/core/log.h"
 #include "testing/test_world.h"
 
 namespace engine {
@@ -10,10 +11,10 @@ TEST(Log, SubscribersReceiveMessageStackTraceAndTypeNumberedAsReported) {
   testing::TestWorld world;
   std::vector<std::pair<std::string, int>> seen;
   Log& log = world->GetLog();
-  auto id = log.Subscribe([&](const std::string& message, const std::string& stackTrace,
-                              LogType type) {
-    seen.emplace_back(message + "|" + stackTrace, static_cast<int>(type));
-  });
+  auto id =
+      log.Subscribe([&](const std::string& message, const std::string& stackTrace, LogType type) {
+        seen.emplace_back(message + "|" + stackTrace, static_cast<int>(type));
+      });
   log.Error("e");
   log.Assertion("a");
   log.Warning("w");

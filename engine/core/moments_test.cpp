@@ -130,9 +130,9 @@ TEST(Moments, QuitAndPauseReachEveryComponentOfActiveObjects) {
   world->Quit();
   world->Quit();
   std::sort(journal.begin(), journal.end());
-  EXPECT_EQ(journal, (Journal{"child:Pause", "child:Quit", "child:Resume", "first:Pause",
-                              "first:Quit", "first:Resume", "kept:Pause", "kept:Quit",
-                              "kept:Resume"}));
+  EXPECT_EQ(journal,
+            (Journal{"child:Pause", "child:Quit", "child:Resume", "first:Pause", "first:Quit",
+                     "first:Resume", "kept:Pause", "kept:Quit", "kept:Resume"}));
   EXPECT_FALSE(world->RunUntil([] { return false; }, 10));
   EXPECT_EQ(world->GetTime().FrameCount(), 0);
 }

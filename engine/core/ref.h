@@ -38,8 +38,8 @@ class Ref {
     }
   }
   template <class U>
-    requires std::convertible_to<U*, T*>
-  Ref(const Ref<U>& other) : weak_(other.weak_), raw_(other.raw_) {}
+  requires std::convertible_to<U*, T*> Ref(const Ref<U>& other)
+      : weak_(other.weak_), raw_(other.raw_) {}
 
   // The object, or nullptr once destroyed.
   T* Get() const {

@@ -1,6 +1,7 @@
+#include "engine/core/ref.h"
+
 #include <gtest/gtest.h>
 
-#include "engine/core/ref.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/test_recorder.h"
 #include "testing/test_world.h"

@@ -41,7 +41,7 @@ class Routine {
   };
 
   struct promise_type {
-    RoutineState* state = nullptr;          // the started routine this frame runs in
+    RoutineState* state = nullptr;         // the started routine this frame runs in
     std::coroutine_handle<> continuation;  // the routine awaiting this one, if any
     std::exception_ptr error;
 

@@ -47,7 +47,8 @@ size_t RoutineScheduler::RunningCount() const {
   return count;
 }
 
-void RoutineScheduler::Suspend(RoutineState& state, std::coroutine_handle<> leaf, RoutineWait wait) {
+void RoutineScheduler::Suspend(RoutineState& state, std::coroutine_handle<> leaf,
+                               RoutineWait wait) {
   state.leaf = leaf;
   state.wait = std::move(wait);
   state.suspendedFrame = world_.GetTime().FrameCount();

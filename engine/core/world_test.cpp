@@ -1,10 +1,11 @@
+#include "engine/core/world.h"
+
 #include <gtest/gtest.h>
 
 #include <thread>
 
 #include "engine/core/scene_object.h"
 #include "engine/core/test_recorder.h"
-#include "engine/core/world.h"
 #include "testing/test_world.h"
 
 namespace engine {
@@ -91,9 +92,12 @@ TEST(World, FrameHooksRunAtTheirPhasesInFrameOrder) {
   object->AddComponent<test::Recorder>(&journal, "a");
   using Phase = World::FramePhase;
   std::vector<std::pair<Phase, std::string>> phases = {
-      {Phase::NetworkSend, "send"},         {Phase::Simulation, "simulation"},
-      {Phase::AfterFixedStep, "physics"},   {Phase::ContentCompletions, "content"},
-      {Phase::WebPump, "web"},              {Phase::NetworkReceive, "receive"},
+      {Phase::NetworkSend, "send"},
+      {Phase::Simulation, "simulation"},
+      {Phase::AfterFixedStep, "physics"},
+      {Phase::ContentCompletions, "content"},
+      {Phase::WebPump, "web"},
+      {Phase::NetworkReceive, "receive"},
       {Phase::Input, "input"},
   };
   for (auto& [phase, name] : phases) {
@@ -104,8 +108,8 @@ TEST(World, FrameHooksRunAtTheirPhasesInFrameOrder) {
   journal.clear();
   world.Step(1, 0.02f);
   EXPECT_EQ(journal, (std::vector<std::string>{"input", "receive", "web", "content", "a:Start",
-                                               "a:FixedUpdate", "physics", "a:Update",
-                                               "simulation", "a:LateUpdate", "send"}));
+                                               "a:FixedUpdate", "physics", "a:Update", "simulation",
+                                               "a:LateUpdate", "send"}));
 }
 
 TEST(World, TimeScalesFrameTimeAndAccumulatesFixedSteps) {
