@@ -118,6 +118,8 @@ TEST(GlobalSingleton, ComponentsShareOneCreatedGlobalObjectKeptAcrossSceneLoads)
   EXPECT_EQ(global.Name(), "UGlobalGameObject");
   EXPECT_TRUE(global.KeptAcrossSceneLoads());
   EXPECT_EQ(&GlobalB::GlobalTransform(), &global.GetTransform());
+  EXPECT_EQ(&GlobalB::GlobalGameObject(), &global);
+  EXPECT_EQ(world->GetScenes().AllRootObjects().size(), 1u);
 
   world->GetScenes().RegisterScene("Next", [] {});
   world->GetScenes().LoadScene("Next");
