@@ -35,8 +35,8 @@ TestWorld::TestWorld() : root_(MakeTemporaryRoot()), world_(std::make_unique<eng
 }
 
 TestWorld::~TestWorld() {
-  world_.reset();
   scope_.reset();
+  world_.reset();
   std::error_code ignored;
   std::filesystem::remove_all(root_, ignored);
 }

@@ -25,6 +25,11 @@ void Behaviour::SetEnabled(bool enabled) {
 }
 
 RoutineHandle Behaviour::StartRoutine(Routine routine) {
+  if (Moments::Destroying(*this)) {
+    GetWorld().GetLog().Error("Coroutine couldn't be started because '" + Name() +
+                              "' is being destroyed!");
+    return {};
+  }
   if (!GetSceneObject().ActiveInHierarchy()) {
     GetWorld().GetLog().Error("Coroutine couldn't be started because the game object '" + Name() +
                               "' is inactive!");
@@ -33,7 +38,7 @@ RoutineHandle Behaviour::StartRoutine(Routine routine) {
   return GetWorld().GetRoutines().Start(*this, std::move(routine));
 }
 
-void Behaviour::StopRoutine(RoutineHandle handle) { GetWorld().GetRoutines().Stop(handle); }
+void Behaviour::StopRoutine(RoutineHandle handle) { GetWorld().GetRoutines().Stop(handle, *this); }
 
 void Behaviour::StopAllRoutines() { GetWorld().GetRoutines().StopAll(*this); }
 

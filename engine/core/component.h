@@ -15,9 +15,11 @@ class SceneObject;
 class Transform;
 
 // Declares a component type: its type name (for lookups by name) and the default construction
-// that copying and content loading use. Works with protected constructors.
+// that copying and content loading use. Works with protected constructors. Every concrete
+// component class declares it, derived ones too (AddComponent checks).
 #define ENGINE_COMPONENT(Type)                                                                  \
  public:                                                                                        \
+  using Self = Type;                                                                            \
   static constexpr std::string_view kTypeName = #Type;                                          \
   std::string_view TypeName() const override { return kTypeName; }                              \
                                                                                                 \
@@ -30,8 +32,7 @@ class Transform;
  public:
 
 // A part of a scene object. The World calls its moments; each call is guarded, so an exception
-// becomes one exception log line and the frame goes on. The per-frame moments (fixed step, frame,
-// late frame) reach behaviours only.
+// becomes one exception log line and the frame goes on.
 class Component : public Object {
  public:
   SceneObject& GetSceneObject() const { return *owner_; }
@@ -53,10 +54,6 @@ class Component : public Object {
 
   virtual void Awake() {}
   virtual void OnEnable() {}
-  virtual void Start() {}
-  virtual void FixedUpdate() {}
-  virtual void Update() {}
-  virtual void LateUpdate() {}
   virtual void OnDisable() {}
   virtual void OnDestroy() {}
   virtual void OnApplicationPause(bool /*paused*/) {}
@@ -71,12 +68,11 @@ class Component : public Object {
 
   SceneObject* owner_ = nullptr;
   bool awoken_ = false;
-  bool live_ = false;  // OnEnable was the last of OnEnable/OnDisable to run
-  bool started_ = false;
-  bool startQueued_ = false;
+  bool live_ = false;        // OnEnable was the last of OnEnable/OnDisable to run
+  bool destroying_ = false;  // its destruction has begun
 };
 
-// A component that can be switched off and that hosts routines.
+// A component that can be switched off, receives the per-frame moments and hosts routines.
 class Behaviour : public Component {
  public:
   bool Enabled() const override { return enabled_; }
@@ -85,14 +81,26 @@ class Behaviour : public Component {
   // Runs the routine up to its first wait before returning. The routine stops when this
   // behaviour is destroyed or its scene object is deactivated.
   RoutineHandle StartRoutine(Routine routine);
+  // Stops one of this behaviour's routines.
   void StopRoutine(RoutineHandle handle);
   void StopAllRoutines();
 
   // Derived behaviours call this first when they declare fields of their own.
   void Fields(FieldSink& sink) override { sink("enabled", enabled_); }
 
+ protected:
+  // Before the first frame in which the behaviour is enabled.
+  virtual void Start() {}
+  virtual void FixedUpdate() {}
+  virtual void Update() {}
+  virtual void LateUpdate() {}
+
  private:
+  friend class Moments;
+
   bool enabled_ = true;
+  bool started_ = false;
+  bool startQueued_ = false;
 };
 
 }  // namespace engine

@@ -42,6 +42,11 @@ void CopyFields(Component& from, Component& to, const CopyMap& copies) {
 // the subtree can be pointed at their copies. No moment runs until the copy is complete.
 Ref<SceneObject> SceneObject::Instantiate(const SceneObject& original, Transform* parent,
                                           bool worldPositionStays) {
+  if (parent && parent->GetSceneObject().destroying_) {
+    World::Current().GetLog().Error("Cannot instantiate '" + original.Name() +
+                                    "' under an object that is being destroyed.");
+    return {};
+  }
   CopyMap copies;
   std::vector<std::pair<Component*, Component*>> pairs;
 

@@ -28,7 +28,13 @@ void Log::Deliver(const LogEntry& entry) {
   // A subscriber may subscribe or unsubscribe while it runs.
   auto subscribers = subscribers_;
   for (auto& [id, subscriber] : subscribers) {
-    subscriber(entry.message, entry.stackTrace, entry.type);
+    try {
+      subscriber(entry.message, entry.stackTrace, entry.type);
+    } catch (const std::exception& error) {
+      std::fprintf(stderr, "[log] a subscriber failed: %s\n", error.what());
+    } catch (...) {
+      std::fprintf(stderr, "[log] a subscriber failed\n");
+    }
   }
 }
 

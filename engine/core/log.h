@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -23,7 +24,8 @@ struct LogEntry {
 
 // One World's log. Lines written while the log is switched off are dropped entirely.
 // Subscribers are called on the main thread only: a line written on another thread is
-// handed to the main-thread queue and delivered when the World next drains it.
+// handed to the main-thread queue and delivered when the World next drains it. A subscriber
+// that throws is reported on standard error, never to the log itself.
 class Log {
  public:
   using Subscriber =
@@ -56,7 +58,7 @@ class Log {
 
   MainThreadQueue& queue_;
   std::thread::id mainThread_;
-  bool enabled_ = true;
+  std::atomic<bool> enabled_ = true;
   bool echo_ = false;
   std::mutex echoMutex_;
   SubscriptionId nextId_ = 1;

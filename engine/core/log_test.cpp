@@ -1,4 +1,6 @@
 #include "engine/core/log.h"
+#include "engine/core/scene_object.h"
+#include "engine/core/test_recorder.h"
 
 #include <gtest/gtest.h>
 
@@ -48,6 +50,16 @@ TEST(Log, ASubscriberMayUnsubscribeItselfWhileCalled) {
   log.Info("one");
   log.Info("two");
   EXPECT_EQ(calls, 1);
+}
+
+TEST(Log, AThrowingLogSubscriberDoesNotEscapeTheFrame) {
+  testing::TestWorld world;
+  world->GetLog().Subscribe([](const std::string&, const std::string&, LogType type) {
+    if (type == LogType::Exception) throw std::runtime_error("subscriber failed");
+  });
+  auto object = SceneObject::Create("a");
+  object->AddComponent<test::Recorder>()->throwIn = "Update";
+  EXPECT_NO_THROW(world.Step());
 }
 
 }  // namespace

@@ -6,26 +6,29 @@ class Behaviour;
 class Component;
 
 // Runs a component's moments in the order the engine promises. Internal to the core: scene
-// objects and the World call it; every call is guarded.
+// objects and the World call it. Every call is guarded and runs with the component's World
+// current.
 class Moments {
  public:
   // Brings the component's state in line with its object's activity and its own switch:
-  // creation on first activity, then enable or disable as needed.
+  // creation on first activity, then enable or disable as needed. Does nothing once the
+  // component's destruction has begun.
   static void Refresh(Component& component);
-  // Disable (when enabled) without destroying; the first half of destruction.
+  // Marks the component as being destroyed, then disables it when enabled.
   static void Disable(Component& component);
-  // Destruction moment (when created) and the destroyed mark.
+  // The destruction moment (when created), once, and the destroyed mark.
   static void Finish(Component& component);
 
-  static void Start(Component& component);
-  static void FixedUpdate(Component& component);
-  static void Update(Component& component);
-  static void LateUpdate(Component& component);
+  static void Start(Behaviour& behaviour);
+  static void FixedUpdate(Behaviour& behaviour);
+  static void Update(Behaviour& behaviour);
+  static void LateUpdate(Behaviour& behaviour);
   static void Pause(Component& component, bool paused);
   static void Quit(Component& component);
 
-  static bool Started(const Component& component);
-  static bool Live(const Component& component);
+  // Enabled and past its Start: due for the per-frame moments.
+  static bool Running(const Behaviour& behaviour);
+  static bool Destroying(const Component& component);
 };
 
 }  // namespace engine

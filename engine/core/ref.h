@@ -60,19 +60,21 @@ class Ref {
     return result;
   }
 
+  // Null-aware: true once the object is destroyed.
   friend bool operator==(const Ref& ref, std::nullptr_t) { return ref.Get() == nullptr; }
+  // Identity: two Refs are equal when they were made for the same object (or both for none),
+  // destroyed or not, so Refs can key hashed containers.
   template <class U>
   bool operator==(const Ref<U>& other) const {
-    const void* mine = Get();
-    const void* theirs = other.Get();
-    if (!mine || !theirs) return mine == theirs;
-    return static_cast<const Object*>(Get()) == static_cast<const Object*>(other.Get());
+    return static_cast<const void*>(Identity()) == static_cast<const void*>(other.Identity());
   }
 
  private:
   template <class U>
   friend class Ref;
   friend struct std::hash<Ref>;
+
+  const Object* Identity() const { return raw_ ? static_cast<const Object*>(raw_) : nullptr; }
 
   T& Checked() const {
     T* object = Get();
@@ -95,6 +97,6 @@ template <class T>
 struct std::hash<engine::Ref<T>> {
   size_t operator()(const engine::Ref<T>& ref) const {
     // The identity, not Get(): a destroyed object must keep its slot in a hashed container.
-    return std::hash<const void*>()(static_cast<const void*>(ref.raw_));
+    return std::hash<const void*>()(static_cast<const void*>(ref.Identity()));
   }
 };

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unordered_set>
+
 #include "engine/core/scene_object.h"
 #include "engine/core/test_recorder.h"
 #include "testing/test_world.h"
@@ -41,6 +43,24 @@ TEST(Ref, ConvertsToBasesAndCastsToDerivedTypes) {
   EXPECT_TRUE(asComponent.As<test::Recorder>() == recorder);
   EXPECT_TRUE(asComponent.As<Transform>() == nullptr);
   EXPECT_EQ(std::hash<Ref<Component>>()(asComponent), std::hash<Ref<Component>>()(recorder));
+}
+
+TEST(Ref, EqualityIsIdentitySoDestroyedObjectsKeepTheirPlaceInHashedContainers) {
+  testing::TestWorld world;
+  auto first = SceneObject::Create("first");
+  auto second = SceneObject::Create("second");
+  Ref<SceneObject> heldFirst = first;
+  std::unordered_set<Ref<SceneObject>> held{first, second};
+  world->DestroyImmediate(*first);
+  world->DestroyImmediate(*second);
+
+  EXPECT_TRUE(heldFirst == first);
+  EXPECT_EQ(std::hash<Ref<SceneObject>>()(heldFirst), std::hash<Ref<SceneObject>>()(first));
+  EXPECT_FALSE(first == second);
+  EXPECT_TRUE(first == nullptr);
+  EXPECT_EQ(held.size(), 2u);
+  EXPECT_EQ(held.erase(heldFirst), 1u);
+  EXPECT_EQ(held.count(second), 1u);
 }
 
 }  // namespace

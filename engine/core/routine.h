@@ -29,6 +29,8 @@ struct RoutineWait {
 // A resumable per-frame routine: a coroutine that co_awaits NextFrame(), EndOfFrame(),
 // Seconds(t), SecondsRealtime(t), Until(pred) or another Routine. A Routine does nothing until
 // it is started on a host (Behaviour::StartRoutine) or awaited by a running routine.
+// Parameters taken by reference must outlive the routine: take them by value unless the
+// caller's object outlives the routine's host.
 class Routine {
  public:
   struct promise_type;

@@ -24,20 +24,21 @@ RoutineHandle RoutineScheduler::Start(const Behaviour& host, Routine routine) {
   return RoutineHandle{started.id};
 }
 
-void RoutineScheduler::Stop(RoutineHandle handle) {
-  for (auto& state : states_) {
-    if (state->id == handle.id) StopState(*state);
+// These loops go by index: destroying a routine's frame may start other routines.
+void RoutineScheduler::Stop(RoutineHandle handle, const Behaviour& host) {
+  for (size_t i = 0; i < states_.size(); ++i) {
+    if (states_[i]->id == handle.id && states_[i]->host == &host) StopState(*states_[i]);
   }
 }
 
 void RoutineScheduler::StopAll(const Behaviour& host) {
-  for (auto& state : states_) {
-    if (state->host == &host) StopState(*state);
+  for (size_t i = 0; i < states_.size(); ++i) {
+    if (states_[i]->host == &host) StopState(*states_[i]);
   }
 }
 
 void RoutineScheduler::StopEverything() {
-  for (auto& state : states_) StopState(*state);
+  for (size_t i = 0; i < states_.size(); ++i) StopState(*states_[i]);
   if (currentPass_ == 0) Compact();
 }
 
@@ -84,6 +85,7 @@ void RoutineScheduler::Resume(RoutineWait::Phase phase) {
 }
 
 void RoutineScheduler::Advance(RoutineState& state) {
+  World::Scope scope(world_);  // waits read the clock of the routine's own World
   state.running = true;
   state.leaf.resume();
   state.running = false;

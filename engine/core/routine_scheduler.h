@@ -17,7 +17,8 @@ class RoutineScheduler {
   ~RoutineScheduler();
 
   RoutineHandle Start(const Behaviour& host, Routine routine);
-  void Stop(RoutineHandle handle);
+  // Stops the routine when `host` started it.
+  void Stop(RoutineHandle handle, const Behaviour& host);
   void StopAll(const Behaviour& host);
   void StopEverything();
 

@@ -200,5 +200,24 @@ TEST_F(RoutineTest, AnInactiveHostRefusesToStartARoutine) {
                 "Coroutine couldn't be started because the game object 'host' is inactive!"}));
 }
 
+Routine MarkAfter(float seconds, bool& done) {
+  co_await Seconds(seconds);
+  done = true;
+}
+
+TEST(RoutinePeers, ARoutineWaitsOnItsHostsClockWhicheverWorldIsCurrent) {
+  testing::TestWorld world;  // current for the test
+  World peer;
+  Ref<Recorder> host;
+  {
+    World::Scope scope(peer);
+    host = SceneObject::Create("peer host")->AddComponent<Recorder>();
+  }
+  bool done = false;
+  host->StartRoutine(MarkAfter(0.1f, done));
+  for (int frame = 0; frame < 20 && !done; ++frame) peer.Step(0.02f);
+  EXPECT_TRUE(done);
+}
+
 }  // namespace
 }  // namespace engine

@@ -77,9 +77,8 @@ void SceneManager::KeepAcrossSceneLoads(SceneObject& object) {
     world_.GetLog().Warning("Only root objects are kept across scene loads; keeping the root of '" +
                             object.Name() + "'.");
   }
-  root.kept_ = true;
   Scene* from = root.scene_;
-  if (from == kept_) return;
+  if (root.IsDestroyed() || root.destroying_ || from == kept_) return;
   auto found = std::find_if(from->roots_.begin(), from->roots_.end(),
                             [&](const auto& held) { return held.get() == &root; });
   kept_->roots_.push_back(*found);
@@ -90,7 +89,9 @@ void SceneManager::KeepAcrossSceneLoads(SceneObject& object) {
 std::vector<Ref<SceneObject>> SceneManager::AllRootObjects() const {
   std::vector<Ref<SceneObject>> roots;
   for (const auto& scene : scenes_) {
-    for (const auto& root : scene->roots_) roots.emplace_back(root);
+    for (const auto& root : scene->roots_) {
+      if (!root->IsDestroyed()) roots.emplace_back(root);
+    }
   }
   return roots;
 }
@@ -129,12 +130,23 @@ void SceneManager::RunLoad(const PendingLoad& load) {
 }
 
 void SceneManager::DestroyScene(Scene& scene) {
-  auto roots = scene.roots_;
-  for (auto& root : roots) world_.DestroyImmediate(*root);
+  // Destruction moments may make new objects in the scene; they go as well.
+  constexpr int kMaxPasses = 64;
+  for (int pass = 0; pass < kMaxPasses && !scene.roots_.empty(); ++pass) {
+    auto roots = scene.roots_;
+    for (auto& root : roots) world_.DestroyImmediate(*root);
+  }
+  if (!scene.roots_.empty()) {
+    world_.GetLog().Error("Scene '" + scene.Name() +
+                          "' kept making objects while it was destroyed; they are dropped.");
+    scene.roots_.clear();
+  }
 }
 
 void SceneManager::DestroyEverything() {
-  for (auto& scene : scenes_) DestroyScene(*scene);
+  // Kept objects go last: the others may still use the managers that live on them.
+  for (Scene* scene : LoadedScenes()) DestroyScene(*scene);
+  DestroyScene(*kept_);
 }
 
 }  // namespace engine

@@ -54,6 +54,7 @@ Ref<SceneObject> SceneObject::Find(std::string_view name) {
   const bool isPath = name.find('/') != std::string_view::npos;
   if (isPath && name.front() == '/') name.remove_prefix(1);
   for (const Ref<SceneObject>& root : World::Current().GetScenes().AllRootObjects()) {
+    if (!root) continue;
     auto found = isPath ? FindActiveByPath(*root, name) : FindActiveByName(*root, name);
     if (found) return found;
   }
@@ -64,6 +65,10 @@ void SceneObject::SetActive(bool active) {
   if (activeSelf_ == active) return;
   activeSelf_ = active;
   RefreshActivity();
+}
+
+bool SceneObject::KeptAcrossSceneLoads() const {
+  return !IsDestroyed() && &GetScene() == &GetWorld().GetScenes().KeptScene();
 }
 
 Scene& SceneObject::GetScene() const {
@@ -114,15 +119,23 @@ void CollectChildrenFirst(SceneObject& object, std::vector<std::shared_ptr<Scene
 }  // namespace
 
 void SceneObject::Dispose() {
-  if (IsDestroyed()) return;
+  if (IsDestroyed() || destroying_) return;
   std::vector<std::shared_ptr<SceneObject>> subtree;
   CollectChildrenFirst(*this, subtree);
-  for (auto& object : subtree) {
-    for (auto component : object->components_) Moments::Disable(*component);
-  }
+  // From here on the subtree takes no new parent, child or live component.
+  for (auto& object : subtree) object->destroying_ = true;
   for (auto& object : subtree) {
     auto components = object->components_;
-    for (auto& component : components) Moments::Finish(*component);
+    for (auto& component : components) Moments::Disable(*component);
+  }
+  for (auto& object : subtree) {
+    // Index by index: a destruction moment may add components, and they go too.
+    for (size_t i = 0; i < object->components_.size(); ++i) {
+      std::shared_ptr<Component> component = object->components_[i];
+      Moments::Disable(*component);
+      Moments::Finish(*component);
+    }
+    object->activeInHierarchy_ = false;
     object->MarkDestroyed();
   }
   // Release the subtree from whoever owns its root; `subtree` keeps it alive until we return.
@@ -136,8 +149,8 @@ void SceneObject::Dispose() {
 }
 
 void SceneObject::DisposeComponent(Component& component) {
-  if (component.IsDestroyed()) return;
-  auto owned = component.shared_from_this();
+  if (Moments::Destroying(component)) return;
+  auto ownerAlive = shared_from_this();
   Moments::Disable(component);
   Moments::Finish(component);
   std::erase_if(components_, [&](const auto& held) { return held.get() == &component; });

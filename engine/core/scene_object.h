@@ -41,7 +41,8 @@ class SceneObject final : public Object {
   bool ActiveSelf() const { return activeSelf_; }
   bool ActiveInHierarchy() const { return activeInHierarchy_; }
   void SetActive(bool active);
-  bool KeptAcrossSceneLoads() const { return kept_; }
+  // Whether the object lives in the scene of objects kept across scene loads.
+  bool KeptAcrossSceneLoads() const;
   // The scene of this object's root.
   Scene& GetScene() const;
 
@@ -89,12 +90,13 @@ class SceneObject final : public Object {
   int layer_ = 0;
   bool activeSelf_ = true;
   bool activeInHierarchy_ = true;
-  bool kept_ = false;
+  bool destroying_ = false;  // its destruction has begun
 };
 
 template <class T, class... A>
 Ref<T> SceneObject::AddComponent(A&&... args) {
   static_assert(std::is_base_of_v<Component, T>, "only components can be added");
+  static_assert(std::is_same_v<typename T::Self, T>, "the component class lacks ENGINE_COMPONENT");
   static_assert(!std::is_base_of_v<Transform, T>, "a scene object has exactly one transform");
   std::shared_ptr<T> component(new T(std::forward<A>(args)...));
   Attach(component);

@@ -9,10 +9,11 @@ std::chrono::system_clock::time_point Time::WallClockNow() const {
 }
 
 void Time::BeginFrame(float unscaledDelta) {
-  unscaledDelta = std::clamp(unscaledDelta, 0.0f, kMaximumDeltaTime);
+  unscaledDelta = std::max(unscaledDelta, 0.0f);
   ++frameCount_;
   unscaledDeltaTime_ = unscaledDelta;
-  deltaTime_ = unscaledDelta * timeScale_;
+  // A long stall must not turn into a burst of game time; real time is not capped.
+  deltaTime_ = std::min(unscaledDelta, kMaximumDeltaTime) * timeScale_;
   unscaledTime_ += unscaledDelta;
   time_ += deltaTime_;
   fixedAccumulator_ += deltaTime_;

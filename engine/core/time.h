@@ -13,6 +13,7 @@ class Time {
   using WallClock = std::function<std::chrono::system_clock::time_point()>;
 
   static constexpr float kDefaultFixedDeltaTime = 0.02f;
+  // The longest scaled frame time one frame may take, however long the frame was.
   static constexpr float kMaximumDeltaTime = 1.0f / 3.0f;
 
   // Scaled time of the current frame; inside a fixed step, the fixed step length.

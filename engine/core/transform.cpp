@@ -21,6 +21,11 @@ Vector3 DivideScale(const Vector3& value, const Vector3& by) {
 
 bool Transform::SetParent(Transform* parent, bool worldPositionStays) {
   if (parent == parent_) return true;
+  if (GetSceneObject().destroying_ || (parent && parent->GetSceneObject().destroying_)) {
+    GetWorld().GetLog().Error("Cannot change the parent of '" + Name() +
+                              "' while it or its new parent is being destroyed.");
+    return false;
+  }
   if (parent && (parent == this || parent->IsChildOf(*this))) {
     GetWorld().GetLog().Error("Cannot set the parent of '" + Name() +
                               "' to an object inside its own hierarchy.");

@@ -38,6 +38,12 @@ World::Scope::Scope(World& world) : previous_(gCurrent) { gCurrent = &world; }
 World::Scope::~Scope() { gCurrent = previous_; }
 
 void World::Step(float deltaTime) {
+  if (stepping_) throw std::logic_error("World::Step was called from inside a frame");
+  stepping_ = true;
+  struct EndStep {
+    bool& stepping;
+    ~EndStep() { stepping = false; }
+  } endStep{stepping_};
   Scope scope(*this);
   time_.BeginFrame(deltaTime);
 
@@ -50,15 +56,15 @@ void World::Step(float deltaTime) {
   RunStarts();
 
   while (time_.TakeFixedStep()) {
-    ForEachLiveBehaviour([](Component& c) { Moments::FixedUpdate(c); });
+    ForEachLiveBehaviour([](Behaviour& b) { Moments::FixedUpdate(b); });
     RunHooks(FramePhase::AfterFixedStep);
   }
   time_.EndFixedSteps();
 
-  ForEachLiveBehaviour([](Component& c) { Moments::Update(c); });
+  ForEachLiveBehaviour([](Behaviour& b) { Moments::Update(b); });
   routines_.Resume(RoutineWait::Phase::AfterUpdate);
   RunHooks(FramePhase::Simulation);
-  ForEachLiveBehaviour([](Component& c) { Moments::LateUpdate(c); });
+  ForEachLiveBehaviour([](Behaviour& b) { Moments::LateUpdate(b); });
   RunHooks(FramePhase::NetworkSend);
   routines_.Resume(RoutineWait::Phase::EndOfFrame);
 
@@ -69,6 +75,7 @@ void World::Step(float deltaTime) {
     auto held = b.lock();
     return !held || held->IsDestroyed();
   });
+  graveyard_.clear();
 }
 
 bool World::RunUntil(const std::function<bool()>& done, int maxFrames, float deltaTime) {
@@ -107,7 +114,9 @@ void World::RemoveFrameHook(HookId id) {
 }
 
 void World::RunHooks(FramePhase phase) {
-  for (size_t i = 0; i < hooks_.size(); ++i) {
+  // Hooks added during the pass first run at the next one.
+  const size_t count = hooks_.size();
+  for (size_t i = 0; i < count; ++i) {
     if (hooks_[i].phase != phase || !hooks_[i].run) continue;
     auto run = hooks_[i].run;  // a hook may add hooks
     Guarded(run);
@@ -121,7 +130,7 @@ void World::Destroy(Object& object) {
 
 void World::DestroyImmediate(Object& object) {
   if (object.IsDestroyed()) return;
-  auto keepAlive = object.shared_from_this();
+  graveyard_.push_back(object.shared_from_this());
   Scope scope(*this);
   object.Dispose();
 }
@@ -151,14 +160,14 @@ void World::TrackBehaviour(Behaviour& behaviour) {
   behaviours_.push_back(std::static_pointer_cast<Behaviour>(behaviour.shared_from_this()));
 }
 
-void World::QueueStart(Component& component) {
-  pendingStarts_.push_back(std::static_pointer_cast<Component>(component.shared_from_this()));
+void World::QueueStart(Behaviour& behaviour) {
+  pendingStarts_.push_back(std::static_pointer_cast<Behaviour>(behaviour.shared_from_this()));
 }
 
 void World::RunStarts() {
   // Behaviours enabled by a Start run their own Start in this frame as well.
   for (size_t i = 0; i < pendingStarts_.size(); ++i) {
-    if (auto component = pendingStarts_[i].lock()) Moments::Start(*component);
+    if (auto behaviour = pendingStarts_[i].lock()) Moments::Start(*behaviour);
   }
   pendingStarts_.clear();
 }
@@ -169,9 +178,7 @@ void World::ForEachLiveBehaviour(Moment&& moment) {
   const size_t count = behaviours_.size();
   for (size_t i = 0; i < count; ++i) {
     auto behaviour = behaviours_[i].lock();
-    if (!behaviour || behaviour->IsDestroyed()) continue;
-    if (!Moments::Live(*behaviour) || !Moments::Started(*behaviour)) continue;
-    moment(*behaviour);
+    if (behaviour && Moments::Running(*behaviour)) moment(*behaviour);
   }
 }
 
@@ -192,9 +199,15 @@ void World::Shutdown() {
   scenes_->DestroyEverything();
   RunDeferredDestroys();
   routines_.StopEverything();
-  // Services go after the objects that may use them, newest first.
-  serviceIndex_.clear();
-  while (!services_.empty()) services_.pop_back();
+  graveyard_.clear();
+  // Services go after the objects that may use them, newest first; each can still reach the
+  // older ones while it goes.
+  while (!services_.empty()) {
+    auto [type, service] = std::move(services_.back());
+    services_.pop_back();
+    serviceIndex_.erase(type);
+    service.reset();
+  }
   scenes_.reset();
 }
 

@@ -75,6 +75,7 @@ class World {
   template <class T>
   T* FindService() const;
 
+  // Throws std::logic_error when called from inside a frame of the same World.
   void Step(float deltaTime = kDefaultFrameTime);
   // Steps frames until `done` holds (tested before each frame) or `maxFrames` frames have run.
   // Stops early when the application quits. Returns whether `done` holds.
@@ -109,9 +110,9 @@ class World {
 
   int NextInstanceId() { return ++lastInstanceId_; }
 
-  // Frame-loop bookkeeping of components (called by scene objects).
+  // Frame-loop bookkeeping of behaviours (called by scene objects).
   void TrackBehaviour(Behaviour& behaviour);
-  void QueueStart(Component& component);
+  void QueueStart(Behaviour& behaviour);
 
  private:
   struct Hook {
@@ -134,16 +135,20 @@ class World {
   Paths paths_;
   RoutineScheduler routines_;
   std::unique_ptr<SceneManager> scenes_;
-  std::vector<std::shared_ptr<void>> services_;  // in creation order
+  std::vector<std::pair<std::type_index, std::shared_ptr<void>>> services_;  // creation order
   std::unordered_map<std::type_index, void*> serviceIndex_;
   std::vector<Hook> hooks_;
   HookId nextHookId_ = 1;
   std::vector<std::weak_ptr<Behaviour>> behaviours_;
-  std::vector<std::weak_ptr<Component>> pendingStarts_;
+  std::vector<std::weak_ptr<Behaviour>> pendingStarts_;
   std::vector<std::weak_ptr<Object>> pendingDestroys_;
+  // Objects destroyed at once stay allocated until the frame ends, so a moment that destroys
+  // its own object can still return through it.
+  std::vector<std::shared_ptr<Object>> graveyard_;
   int lastInstanceId_ = 0;
   bool quitRequested_ = false;
   bool paused_ = false;
+  bool stepping_ = false;
   bool shutDown_ = false;
 };
 
@@ -157,7 +162,7 @@ T& World::Service() {
     made = std::make_shared<T>();
   }
   // Constructing T may itself have made other services; they stay before it.
-  services_.push_back(made);
+  services_.emplace_back(std::type_index(typeid(T)), made);
   serviceIndex_[std::type_index(typeid(T))] = made.get();
   return *made;
 }

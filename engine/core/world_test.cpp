@@ -142,5 +142,53 @@ TEST(World, RunUntilStopsWhenTheConditionHolds) {
   EXPECT_EQ(world->GetTime().FrameCount(), 8);
 }
 
+TEST(World, NoWorldIsCurrentOnceTheTestWorldIsGone) {
+  { testing::TestWorld first; }
+  EXPECT_EQ(World::CurrentOrNull(), nullptr);
+  World fresh;  // the first World made becomes current
+  EXPECT_EQ(World::CurrentOrNull(), &fresh);
+}
+
+struct Older {
+  int value = 0;
+};
+
+struct Newer {
+  explicit Newer(World& world) : world(world) {}
+  ~Newer() {
+    const Older* older = world.FindService<Older>();
+    *seen = older ? older->value : -1;
+  }
+  World& world;
+  int* seen = nullptr;
+};
+
+TEST(World, AServiceStillReachesOlderServicesWhileItIsDestroyed) {
+  int seen = 0;
+  {
+    World world;
+    world.Service<Older>().value = 7;
+    world.Service<Newer>().seen = &seen;
+  }
+  EXPECT_EQ(seen, 7);
+}
+
+class Restepper : public Behaviour {
+  ENGINE_COMPONENT(Restepper)
+
+ protected:
+  void Update() override { GetWorld().Step(); }
+};
+
+TEST(World, SteppingFromInsideAFrameIsRefusedAndTheFrameGoesOn) {
+  testing::TestWorld world;
+  SceneObject::Create("a")->AddComponent<Restepper>();
+  world.Step(2);
+  EXPECT_EQ(world->GetTime().FrameCount(), 2);
+  EXPECT_EQ(world.Messages(LogType::Exception),
+            (std::vector<std::string>{"World::Step was called from inside a frame",
+                                      "World::Step was called from inside a frame"}));
+}
+
 }  // namespace
 }  // namespace engine
