@@ -1,9 +1,9 @@
 #include "engine/core/log.h"
-#include "engine/core/scene_object.h"
-#include "engine/core/test_recorder.h"
 
 #include <gtest/gtest.h>
 
+#include "engine/core/scene_object.h"
+#include "engine/core/test_recorder.h"
 #include "testing/test_world.h"
 
 namespace engine {
