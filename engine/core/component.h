@@ -11,6 +11,7 @@
 
 namespace engine {
 
+class ComponentFactory;
 class SceneObject;
 class Transform;
 
@@ -25,6 +26,7 @@ class Transform;
                                                                                                 \
  private:                                                                                       \
   friend class ::engine::SceneObject;                                                           \
+  friend class ::engine::ComponentFactory;                                                      \
   std::shared_ptr<::engine::Component> NewDefault() const override {                            \
     return std::shared_ptr<::engine::Component>(static_cast<::engine::Component*>(new Type())); \
   }                                                                                             \

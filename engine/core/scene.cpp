@@ -17,6 +17,9 @@ std::vector<Ref<SceneObject>> Scene::GetRootObjects() const {
 SceneManager::SceneManager(World& world) : world_(world) {
   kept_ = &AddScene(kKeptSceneName);
   active_ = &AddScene("Default");
+  templateScene_ = std::make_unique<Scene>(kTemplateSceneName, nextHandle_++);
+  templateScene_->holdsTemplates_ = true;
+  templates_ = templateScene_.get();
 }
 
 SceneManager::~SceneManager() = default;
@@ -147,6 +150,7 @@ void SceneManager::DestroyEverything() {
   // Kept objects go last: the others may still use the managers that live on them.
   for (Scene* scene : LoadedScenes()) DestroyScene(*scene);
   DestroyScene(*kept_);
+  DestroyScene(*templates_);
 }
 
 }  // namespace engine

@@ -21,6 +21,9 @@ class Scene {
 
   const std::string& Name() const { return name_; }
   int Handle() const { return handle_; }
+  // The scene of templates (prefab assets): its objects are never active and receive no
+  // moments until a copy of them is made elsewhere.
+  bool HoldsTemplates() const { return holdsTemplates_; }
   std::vector<Ref<SceneObject>> GetRootObjects() const;
   size_t RootCount() const { return roots_.size(); }
 
@@ -31,6 +34,7 @@ class Scene {
 
   std::string name_;
   int handle_;
+  bool holdsTemplates_ = false;
   std::vector<std::shared_ptr<SceneObject>> roots_;
 };
 
@@ -41,6 +45,7 @@ class SceneManager {
  public:
   using Builder = std::function<void()>;
   static constexpr const char* kKeptSceneName = "DontDestroyOnLoad";
+  static constexpr const char* kTemplateSceneName = "Templates";
 
   explicit SceneManager(World& world);
   ~SceneManager();
@@ -51,6 +56,7 @@ class SceneManager {
   // Loaded scenes in load order, without the scene of kept objects.
   std::vector<Scene*> LoadedScenes();
   Scene& KeptScene() { return *kept_; }
+  Scene& TemplateScene() { return *templates_; }
 
   // A builder creates the scene's objects; while it runs, the new scene is the active one.
   void RegisterScene(const std::string& name, Builder builder);
@@ -63,7 +69,8 @@ class SceneManager {
   // Moves the object's root to the scene of kept objects and marks it.
   void KeepAcrossSceneLoads(SceneObject& object);
 
-  // Every root object of every scene, kept ones included, in scene order.
+  // Every root object of every loaded scene, kept ones included, in scene order; templates are
+  // not among them.
   std::vector<Ref<SceneObject>> AllRootObjects() const;
 
   // Frame loop only.
@@ -83,8 +90,10 @@ class SceneManager {
 
   World& world_;
   std::vector<std::unique_ptr<Scene>> scenes_;  // the kept scene first
+  std::unique_ptr<Scene> templateScene_;        // searched by nothing, loaded by nothing
   Scene* active_ = nullptr;
   Scene* kept_ = nullptr;
+  Scene* templates_ = nullptr;
   int nextHandle_ = 1;
   std::vector<std::pair<std::string, Builder>> builders_;
   std::vector<PendingLoad> pending_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/core/component_factory.h"
 #include "engine/core/moments.h"
 #include "engine/core/scene.h"
 #include "engine/core/world.h"
@@ -19,8 +20,15 @@ std::shared_ptr<SceneObject> SceneObject::MakeDetached(std::string name) {
 }
 
 Ref<SceneObject> SceneObject::Create(std::string name) {
+  return CreateIn(World::Current().GetScenes().ActiveScene(), std::move(name));
+}
+
+Ref<SceneObject> SceneObject::CreateTemplate(std::string name) {
+  return CreateIn(World::Current().GetScenes().TemplateScene(), std::move(name));
+}
+
+Ref<SceneObject> SceneObject::CreateIn(Scene& scene, std::string name) {
   std::shared_ptr<SceneObject> object = MakeDetached(std::move(name));
-  Scene& scene = World::Current().GetScenes().ActiveScene();
   object->scene_ = &scene;
   scene.roots_.push_back(object);
   object->RefreshActivity();
@@ -85,6 +93,21 @@ Ref<Component> SceneObject::GetComponent(std::string_view typeName) const {
   return {};
 }
 
+Ref<Component> SceneObject::AddComponent(std::string_view typeName) {
+  std::shared_ptr<Component> component = GetWorld().Service<ComponentFactory>().Create(typeName);
+  if (!component) {
+    GetWorld().GetLog().Error("Cannot add a component of the unknown type '" +
+                              std::string(typeName) + "' to '" + Name() + "'.");
+    return {};
+  }
+  if (dynamic_cast<Transform*>(component.get())) {
+    GetWorld().GetLog().Error("A scene object has exactly one transform.");
+    return {};
+  }
+  Attach(component);
+  return Ref<Component>(component);
+}
+
 void SceneObject::Attach(std::shared_ptr<Component> component) {
   component->owner_ = this;
   components_.push_back(component);
@@ -96,7 +119,9 @@ void SceneObject::Attach(std::shared_ptr<Component> component) {
 
 void SceneObject::RefreshActivity() {
   const Transform* parent = transform_->parent_;
-  activeInHierarchy_ = activeSelf_ && (!parent || parent->GetSceneObject().activeInHierarchy_);
+  const bool parentActive =
+      parent ? parent->GetSceneObject().activeInHierarchy_ : !(scene_ && scene_->HoldsTemplates());
+  activeInHierarchy_ = activeSelf_ && parentActive;
   // Moments may add or remove components and children; walk copies.
   auto components = components_;
   for (auto& component : components) Moments::Refresh(*component);

@@ -22,6 +22,8 @@ class SceneObject final : public Object {
 
   // Makes a root object in the current World's active scene.
   static Ref<SceneObject> Create(std::string name = kDefaultName);
+  // Makes a root object in the scene of templates: a prefab asset that is only copied.
+  static Ref<SceneObject> CreateTemplate(std::string name = kDefaultName);
   // The first object active in the hierarchy with this name, in any loaded scene (kept objects
   // included). A name with "/" is a path from a root object ("/a/b" or "a/b").
   static Ref<SceneObject> Find(std::string_view name);
@@ -63,6 +65,9 @@ class SceneObject final : public Object {
   std::vector<Ref<T>> GetComponentsInChildren(bool includeInactive = false) const;
   // The first component whose declared type name is `typeName` exactly.
   Ref<Component> GetComponent(std::string_view typeName) const;
+  // Adds a component of a type registered with the World's ComponentFactory (content loading);
+  // null, with an error line, for an unknown or refused type.
+  Ref<Component> AddComponent(std::string_view typeName);
 
   const std::vector<std::shared_ptr<Component>>& Components() const { return components_; }
 
@@ -74,6 +79,7 @@ class SceneObject final : public Object {
 
   explicit SceneObject(std::string name);
   static std::shared_ptr<SceneObject> MakeDetached(std::string name);
+  static Ref<SceneObject> CreateIn(Scene& scene, std::string name);
 
   void Dispose() override;
   void Attach(std::shared_ptr<Component> component);

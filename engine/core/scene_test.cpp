@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/component_factory.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/test_recorder.h"
 #include "testing/test_world.h"
@@ -175,6 +176,31 @@ TEST(Instantiate, CopiesTheSubtreeWithFieldsAndPointsInnerReferencesAtTheCopies)
   EXPECT_TRUE(copied->peer == copiedChildLinked);
   EXPECT_TRUE(copiedChildLinked->target == copy);
   EXPECT_EQ(copiedChildLinked->awakeCalls, 0);  // inactive: created on activation
+}
+
+TEST(Templates, StayInertUntilCopiedAndComponentsCanBeAddedByTypeName) {
+  testing::TestWorld world;
+  world->Service<ComponentFactory>().Register<Linked>();
+  auto prefab = SceneObject::CreateTemplate("Unit");
+  auto added = prefab->AddComponent("Linked");
+  ASSERT_TRUE(added);
+  auto linked = added.As<Linked>();
+  linked->count = 3;
+  EXPECT_FALSE(prefab->ActiveInHierarchy());
+  EXPECT_TRUE(prefab->ActiveSelf());
+  EXPECT_EQ(linked->awakeCalls, 0);
+  EXPECT_TRUE(SceneObject::Find("Unit") == nullptr);
+  EXPECT_TRUE(world->GetScenes().AllRootObjects().empty());
+
+  auto copy = SceneObject::Instantiate(*prefab);
+  EXPECT_TRUE(copy->ActiveInHierarchy());
+  EXPECT_EQ(copy->GetComponent<Linked>()->awakeCalls, 1);
+  EXPECT_EQ(copy->GetComponent<Linked>()->count, 3);
+  EXPECT_EQ(&copy->GetScene(), &world->GetScenes().ActiveScene());
+
+  EXPECT_FALSE(prefab->AddComponent("Unknown"));
+  EXPECT_FALSE(prefab->AddComponent("Transform"));
+  EXPECT_EQ(world.Messages(LogType::Error).size(), 2u);
 }
 
 }  // namespace
