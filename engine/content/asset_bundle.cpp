@@ -1,0 +1,280 @@
+#include "engine/content/asset_bundle.h"
+
+#include <fmt/format.h>
+#include <zip.h>
+
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <utility>
+
+#include "engine/content/asset_loaders.h"
+#include "engine/content/assets.h"
+#include "engine/content/catalog_data.h"
+#include "engine/content/crc.h"
+#include "engine/core/json.h"
+#include "engine/core/world.h"
+
+namespace engine {
+
+namespace {
+
+// Why a bundle is refused; Open turns it into the error text.
+class Refusal : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+std::string TakeZipErrorText(zip_error_t& error) {
+  std::string text = zip_error_strerror(&error);
+  zip_error_fini(&error);
+  return text;
+}
+
+std::optional<std::vector<std::uint8_t>> ReadFileBytes(const std::string& path) {
+  std::error_code failed;
+  if (!std::filesystem::is_regular_file(path, failed)) return std::nullopt;
+  const auto size = std::filesystem::file_size(path, failed);
+  std::ifstream in(path, std::ios::binary);
+  if (failed || !in) return std::nullopt;
+  std::vector<std::uint8_t> bytes(size);
+  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size));
+  if (static_cast<std::uintmax_t>(in.gcount()) != size) return std::nullopt;
+  return bytes;
+}
+
+bool TypeMatches(std::string_view wanted, std::string_view actual) {
+  return wanted == AssetBundle::kAnyType || wanted == actual;
+}
+
+}  // namespace
+
+void AssetBundle::ArchiveCloser::operator()(zip* archive) const { zip_discard(archive); }
+
+AssetBundle::AssetBundle(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {}
+
+AssetBundle::~AssetBundle() = default;
+
+std::shared_ptr<AssetBundle> AssetBundle::LoadFromFile(const std::string& path,
+                                                       std::optional<std::uint32_t> crc,
+                                                       std::string* error) {
+  auto bytes = ReadFileBytes(path);
+  if (!bytes) {
+    if (error) *error = fmt::format("Could not read the AssetBundle file '{0}'", path);
+    return nullptr;
+  }
+  return Open(std::move(*bytes), crc, fmt::format("AssetBundle file '{0}'", path), error);
+}
+
+std::shared_ptr<AssetBundle> AssetBundle::LoadFromMemory(std::vector<std::uint8_t> bytes,
+                                                         std::optional<std::uint32_t> crc,
+                                                         std::string* error) {
+  return Open(std::move(bytes), crc, "AssetBundle in memory", error);
+}
+
+std::shared_ptr<AssetBundle> AssetBundle::Open(std::vector<std::uint8_t> bytes,
+                                               std::optional<std::uint32_t> crc,
+                                               const std::string& source, std::string* error) {
+  if (crc) {
+    if (const std::uint32_t calculated = Crc32(bytes); calculated != *crc) {
+      if (error) {
+        *error = fmt::format(
+            "CRC mismatch: expected {0}, calculated {1} from the data. Will not load {2}", *crc,
+            calculated, source);
+      }
+      return nullptr;
+    }
+  }
+  std::shared_ptr<AssetBundle> bundle(new AssetBundle(std::move(bytes)));
+  try {
+    bundle->OpenArchive();
+    bundle->ReadIndex();
+  } catch (const std::exception& refusal) {
+    if (error) *error = fmt::format("Will not load {0}: {1}", source, refusal.what());
+    return nullptr;
+  }
+  return bundle;
+}
+
+void AssetBundle::OpenArchive() {
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* source = zip_source_buffer_create(bytes_.data(), bytes_.size(), 0, &error);
+  if (!source) throw Refusal(TakeZipErrorText(error));
+  // The stricter consistency checks refuse archives whose directory and headers disagree.
+  zip_t* archive = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
+  if (!archive) {
+    zip_source_free(source);
+    throw Refusal("not a readable zip archive (" + TakeZipErrorText(error) + ")");
+  }
+  zip_error_fini(&error);
+  archive_.reset(archive);
+}
+
+void AssetBundle::ReadIndex() {
+  // Every name is checked, not only the ones the index uses: an archive that carries an escaping
+  // name is hostile whatever its index says.
+  const zip_int64_t count = zip_get_num_entries(archive_.get(), 0);
+  for (zip_int64_t i = 0; i < count; ++i) {
+    const char* entry = zip_get_name(archive_.get(), static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
+    if (!entry || !IsSafeRelativeName(entry)) {
+      throw Refusal(fmt::format("unsafe entry name '{0}'", entry ? entry : ""));
+    }
+  }
+  const zip_int64_t indexEntry = zip_name_locate(archive_.get(), kIndexEntry, ZIP_FL_ENC_RAW);
+  if (indexEntry < 0) throw Refusal(fmt::format("the archive has no {0}", kIndexEntry));
+  try {
+    const Json index = Json::parse(ReadEntry(static_cast<std::uint64_t>(indexEntry)));
+    const auto name = index.at("name").get<std::string>();
+    if (name.empty()) throw Refusal("the bundle's name is empty");
+    SetName(name);
+    const Json& assets = index.at("assets");
+    if (!assets.is_array()) throw Refusal(fmt::format("malformed {0}: no asset list", kIndexEntry));
+    for (const Json& asset : assets) {
+      AddToIndex(asset.at("name").get<std::string>(), asset.at("type").get<std::string>(),
+                 asset.at("entry").get<std::string>());
+    }
+  } catch (const Json::exception& malformed) {
+    throw Refusal(fmt::format("malformed {0}: {1}", kIndexEntry, malformed.what()));
+  }
+}
+
+void AssetBundle::AddToIndex(std::string name, std::string type, const std::string& entry) {
+  if (!IsSafeRelativeName(name)) throw Refusal(fmt::format("unsafe asset name '{0}'", name));
+  if (!IsSafeRelativeName(entry)) throw Refusal(fmt::format("unsafe entry name '{0}'", entry));
+  if (type.empty()) throw Refusal(fmt::format("asset '{0}' has no type", name));
+  if (positions_.contains(name)) throw Refusal(fmt::format("asset '{0}' is listed twice", name));
+  const zip_int64_t found = zip_name_locate(archive_.get(), entry.c_str(), ZIP_FL_ENC_RAW);
+  if (found < 0) {
+    throw Refusal(
+        fmt::format("asset '{0}' names the entry '{1}', which the archive lacks", name, entry));
+  }
+  positions_.emplace(name, index_.size());
+  index_.push_back({std::move(name), std::move(type), static_cast<std::uint64_t>(found)});
+}
+
+std::vector<std::uint8_t> AssetBundle::ReadEntry(std::uint64_t entry) const {
+  zip_file_t* file = zip_fopen_index(archive_.get(), entry, 0);
+  if (!file) throw Refusal(zip_strerror(archive_.get()));
+  std::vector<std::uint8_t> bytes;
+  std::array<std::uint8_t, 64 * 1024> chunk;
+  zip_int64_t read;
+  while ((read = zip_fread(file, chunk.data(), chunk.size())) > 0) {
+    bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + read);
+  }
+  std::string failure = read < 0 ? zip_file_strerror(file) : "";
+  if (zip_fclose(file) != 0 && failure.empty()) failure = zip_strerror(archive_.get());
+  if (!failure.empty()) throw Refusal("cannot read entry: " + failure);
+  return bytes;
+}
+
+const AssetBundle::IndexEntry* AssetBundle::Find(const std::string& name) const {
+  auto found = positions_.find(name);
+  return found == positions_.end() ? nullptr : &index_[found->second];
+}
+
+bool AssetBundle::Contains(const std::string& name) const { return Find(name) != nullptr; }
+
+std::vector<std::string> AssetBundle::GetAllAssetNames() const {
+  std::vector<std::string> names;
+  for (const auto& entry : index_) names.push_back(entry.name);
+  return names;
+}
+
+std::string AssetBundle::TypeOf(const std::string& name) const {
+  const IndexEntry* entry = Find(name);
+  return entry ? entry->type : std::string();
+}
+
+std::shared_ptr<Asset> AssetBundle::LoadAsset(const std::string& name, std::string_view typeName) {
+  const IndexEntry* entry = Find(name);
+  if (!entry || !TypeMatches(typeName, entry->type)) return nullptr;
+  return Load(*entry);
+}
+
+std::shared_ptr<Asset> AssetBundle::Load(const IndexEntry& found) {
+  // A loader may load other assets, so nothing found in the index is held across the call.
+  const IndexEntry entry = found;
+  if (auto cached = loaded_.find(entry.name); cached != loaded_.end()) {
+    if (!cached->second->IsDestroyed()) return cached->second;
+    loaded_.erase(cached);
+  }
+  World::Scope scope(GetWorld());
+  std::string failure;
+  std::shared_ptr<Asset> asset;
+  if (!loading_.insert(entry.name).second) {
+    failure = "it refers to itself";
+  } else {
+    asset = RunLoader(entry, failure);
+    loading_.erase(entry.name);
+  }
+  if (!asset) {
+    GetWorld().GetLog().Error(
+        fmt::format("Failed to load asset '{0}' of type '{1}' from AssetBundle '{2}': {3}",
+                    entry.name, entry.type, Name(), failure));
+    return nullptr;
+  }
+  loaded_[entry.name] = asset;
+  return asset;
+}
+
+std::shared_ptr<Asset> AssetBundle::RunLoader(const IndexEntry& entry, std::string& failure) {
+  const AssetLoaders::Loader* registered = GetWorld().Service<AssetLoaders>().Find(entry.type);
+  if (!registered) {
+    failure = "no loader is registered for the type";
+    return nullptr;
+  }
+  const AssetLoaders::Loader loader = *registered;  // a loader may register loaders
+  try {
+    auto asset = loader(entry.name, ReadEntry(entry.entry), *this);
+    if (!asset) failure = "the loader returned nothing";
+    return asset;
+  } catch (const std::exception& error) {
+    failure = error.what();
+  } catch (...) {
+    failure = "the loader threw an unknown exception";
+  }
+  return nullptr;
+}
+
+std::vector<std::shared_ptr<Asset>> AssetBundle::LoadAllAssets(std::string_view typeName) {
+  std::vector<std::shared_ptr<Asset>> assets;
+  for (const auto& name : GetAllAssetNames()) {
+    if (auto asset = LoadAsset(name, typeName)) assets.push_back(std::move(asset));
+  }
+  return assets;
+}
+
+std::vector<std::shared_ptr<Asset>> AssetBundle::LoadAssetWithSubAssets(
+    const std::string& name, std::string_view elementType) {
+  std::vector<std::shared_ptr<Asset>> parts;
+  const auto asset = LoadAsset(name);
+  if (auto atlas = std::dynamic_pointer_cast<SpriteAtlas>(asset)) {
+    parts.assign(atlas->GetSprites().begin(), atlas->GetSprites().end());
+  } else if (auto texture = std::dynamic_pointer_cast<Texture2D>(asset)) {
+    for (const auto& part : LoadAllAssets(Sprite::kTypeName)) {
+      auto sprite = std::dynamic_pointer_cast<Sprite>(part);
+      if (sprite && sprite->GetTexture() == texture) parts.push_back(part);
+    }
+  }
+  std::erase_if(parts,
+                [&](const auto& part) { return !TypeMatches(elementType, part->TypeName()); });
+  return parts;
+}
+
+void AssetBundle::Unload(bool unloadAllLoadedObjects) {
+  if (IsDestroyed()) return;
+  auto loaded = std::move(loaded_);
+  loaded_.clear();
+  archive_.reset();
+  bytes_ = {};
+  index_.clear();
+  positions_.clear();
+  if (unloadAllLoadedObjects) {
+    for (auto& [name, asset] : loaded) GetWorld().DestroyImmediate(*asset);
+  }
+  GetWorld().DestroyImmediate(*this);
+}
+
+}  // namespace engine

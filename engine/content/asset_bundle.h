@@ -1,0 +1,102 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/content/asset.h"
+#include "engine/core/object.h"
+
+struct zip;
+
+namespace engine {
+
+// A loaded bundle file: a zip archive holding the index "bundle.json" and one entry per asset,
+//   {"name": "<bundle name>",
+//    "assets": [{"name": "Assets/Scripts/Main.txt", "type": "TextAsset", "entry": "assets/0"}]}
+// The bundle (named after its index) reads an asset's entry when the asset is first loaded,
+// with the World's AssetLoaders, and keeps the asset until it unloads.
+//
+// A bundle from outside is not trusted: a file that is not a readable zip, lacks a well-formed
+// index, names an entry the archive lacks or carries a name that could escape a folder (see
+// IsSafeRelativeName) is refused with a clear error text instead of loaded.
+class AssetBundle : public Object {
+ public:
+  static constexpr const char* kIndexEntry = "bundle.json";
+  // The type name that matches an asset of any type.
+  static constexpr std::string_view kAnyType = "Object";
+
+  // With a crc, the zlib CRC-32 of the whole file must equal it. nullptr on failure, with the
+  // reason in *error when error is given.
+  static std::shared_ptr<AssetBundle> LoadFromFile(const std::string& path,
+                                                   std::optional<std::uint32_t> crc = std::nullopt,
+                                                   std::string* error = nullptr);
+  static std::shared_ptr<AssetBundle> LoadFromMemory(
+      std::vector<std::uint8_t> bytes, std::optional<std::uint32_t> crc = std::nullopt,
+      std::string* error = nullptr);
+
+  ~AssetBundle() override;
+
+  bool Contains(const std::string& name) const;
+  // In index order.
+  std::vector<std::string> GetAllAssetNames() const;
+  // Empty for a name the bundle lacks.
+  std::string TypeOf(const std::string& name) const;
+
+  // The asset, loaded on first request and the same object afterwards. nullptr for a name the
+  // bundle lacks, for a type other than the asset's (unless kAnyType), after Unload, and when
+  // loading fails, which is also logged as an error.
+  std::shared_ptr<Asset> LoadAsset(const std::string& name, std::string_view typeName = kAnyType);
+  template <class T>
+  std::shared_ptr<T> LoadAsset(const std::string& name) {
+    return std::dynamic_pointer_cast<T>(LoadAsset(name, T::kTypeName));
+  }
+  // Every asset of the type that loads, in index order.
+  std::vector<std::shared_ptr<Asset>> LoadAllAssets(std::string_view typeName = kAnyType);
+  // The parts of an asset that are assets themselves, of the element type: a sprite atlas's
+  // sprites, and for a texture the bundle's sprites cut from it. Empty for other assets.
+  std::vector<std::shared_ptr<Asset>> LoadAssetWithSubAssets(
+      const std::string& name, std::string_view elementType = kAnyType);
+
+  // Closes the archive and forgets the loaded assets; with unloadAllLoadedObjects, also destroys
+  // every asset the bundle loaded, so Refs to them go null. The bundle is destroyed either way.
+  void Unload(bool unloadAllLoadedObjects);
+
+ private:
+  struct ArchiveCloser {
+    void operator()(zip* archive) const;
+  };
+  struct IndexEntry {
+    std::string name;
+    std::string type;
+    std::uint64_t entry;  // the archive's index of the asset's bytes
+  };
+
+  explicit AssetBundle(std::vector<std::uint8_t> bytes);
+
+  static std::shared_ptr<AssetBundle> Open(std::vector<std::uint8_t> bytes,
+                                           std::optional<std::uint32_t> crc,
+                                           const std::string& source, std::string* error);
+  void OpenArchive();
+  void ReadIndex();
+  void AddToIndex(std::string name, std::string type, const std::string& entry);
+  std::vector<std::uint8_t> ReadEntry(std::uint64_t entry) const;
+  const IndexEntry* Find(const std::string& name) const;
+  std::shared_ptr<Asset> Load(const IndexEntry& found);
+  std::shared_ptr<Asset> RunLoader(const IndexEntry& entry, std::string& failure);
+
+  std::vector<std::uint8_t> bytes_;  // the archive reads from these, so they outlive it
+  std::unique_ptr<zip, ArchiveCloser> archive_;
+  std::vector<IndexEntry> index_;
+  std::map<std::string, std::size_t, std::less<>> positions_;
+  std::map<std::string, std::shared_ptr<Asset>, std::less<>> loaded_;
+  std::set<std::string, std::less<>> loading_;  // to refuse an asset that refers to itself
+};
+
+}  // namespace engine

@@ -1,0 +1,190 @@
+#include "engine/content/content_catalog.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/content/assets.h"
+#include "engine/content/bundle_cache.h"
+#include "engine/core/scene_object.h"
+#include "testing/test_world.h"
+
+namespace engine {
+namespace {
+
+// A provider whose results the test decides; it can hold its completions back.
+class FakeProvider : public IResourceProvider {
+ public:
+  explicit FakeProvider(std::string id) : id_(std::move(id)) {}
+  const std::string& ProviderId() const override { return id_; }
+  void Provide(ProvideHandle handle) override {
+    ++provided;
+    if (deferred) {
+      pending.push_back(handle);
+      return;
+    }
+    Answer(handle);
+  }
+  void Release(const IResourceLocation& location, const std::any&) override {
+    released.push_back(location.InternalId());
+  }
+  void Answer(const ProvideHandle& handle) {
+    auto found = results.find(handle.Location().InternalId());
+    if (found == results.end()) {
+      handle.Complete({}, false, "fake: nothing at " + handle.Location().InternalId());
+    } else {
+      handle.Complete(found->second, true, {});
+    }
+  }
+  void AnswerPending() {
+    auto handles = std::move(pending);
+    pending.clear();
+    for (auto& handle : handles) Answer(handle);
+  }
+
+  std::map<std::string, std::any> results;
+  bool deferred = false;
+  int provided = 0;
+  std::vector<std::string> released;
+  std::vector<ProvideHandle> pending;
+
+ private:
+  std::string id_;
+};
+
+class ContentCatalogTest : public ::testing::Test {
+ protected:
+  ContentCatalogTest() {
+    bundles = std::make_shared<FakeProvider>("test.bundles");
+    assets = std::make_shared<FakeProvider>("test.assets");
+    catalog.AddProvider(bundles);
+    catalog.AddProvider(assets);
+    bundle = std::make_shared<ResourceLocation>("ui.bundle", "ui.bundle", "test.bundles",
+                                                "IAssetBundleResource");
+    bundles->results["ui.bundle"] = std::string("bundle");
+    auto map = std::make_shared<ResourceLocationMap>("test");
+    for (const char* key : {"Assets/a.txt", "Assets/b.txt"}) {
+      map->Add(key, std::make_shared<ResourceLocation>(key, key, "test.assets", "TextAsset",
+                                                       std::vector<LocationPtr>{bundle}));
+      assets->results[key] = Text(key);
+    }
+    catalog.AddResourceLocator(map);
+  }
+
+  static std::shared_ptr<Object> Text(const std::string& text) {
+    return std::make_shared<TextAsset>(text, std::vector<std::uint8_t>(text.begin(), text.end()));
+  }
+
+  testing::TestWorld world;
+  ContentCatalog& catalog = world->Service<ContentCatalog>();
+  std::shared_ptr<FakeProvider> bundles;
+  std::shared_ptr<FakeProvider> assets;
+  LocationPtr bundle;
+};
+
+TEST_F(ContentCatalogTest, ASynchronousLoadIsDoneAtOnceButReportsInTheNextFrame) {
+  std::vector<std::string> seen;
+  AsyncOperationHandle handle = catalog.LoadAssetAsync("Assets/a.txt", "TextAsset");
+  EXPECT_TRUE(handle.IsDone());
+  EXPECT_EQ(handle.Status(), AsyncOperationStatus::Succeeded);
+  handle.Completed([&](AsyncOperationHandle done) {
+    seen.push_back(std::string(done.ResultAs<TextAsset>()->Text()));
+  });
+  EXPECT_TRUE(seen.empty());
+  world.Step();
+  EXPECT_EQ(seen, (std::vector<std::string>{"Assets/a.txt"}));
+  world.Step();
+  EXPECT_EQ(seen.size(), 1u);
+}
+
+TEST_F(ContentCatalogTest, AnUnknownKeyOrAFailingDependencyFailsTheHandle) {
+  AsyncOperationHandle unknown = catalog.LoadAssetAsync("Assets/missing.txt");
+  EXPECT_TRUE(unknown.IsDone());
+  EXPECT_EQ(unknown.Status(), AsyncOperationStatus::Failed);
+  EXPECT_EQ(unknown.Result(), nullptr);
+  EXPECT_NE(unknown.OperationException().find("Assets/missing.txt"), std::string::npos);
+
+  bundles->results.clear();
+  AsyncOperationHandle broken = catalog.LoadAssetAsync("Assets/a.txt");
+  EXPECT_EQ(broken.Status(), AsyncOperationStatus::Failed);
+  EXPECT_NE(broken.OperationException().find("fake: nothing at ui.bundle"), std::string::npos);
+  EXPECT_EQ(assets->provided, 0);
+}
+
+TEST_F(ContentCatalogTest, LoadsShareTheirBundleAndReleaseItWithTheLastOne) {
+  AsyncOperationHandle a = catalog.LoadAssetAsync("Assets/a.txt");
+  AsyncOperationHandle again = catalog.LoadAssetAsync("Assets/a.txt");
+  AsyncOperationHandle b = catalog.LoadAssetAsync("Assets/b.txt");
+  EXPECT_EQ(bundles->provided, 1);
+  EXPECT_EQ(assets->provided, 2);
+  EXPECT_EQ(a.Result(), again.Result());
+
+  AsyncOperationHandle copy = a;
+  catalog.Release(a);
+  EXPECT_FALSE(copy.IsValid());
+  EXPECT_TRUE(again.IsValid());
+  catalog.Release(again);
+  EXPECT_EQ(assets->released, (std::vector<std::string>{"Assets/a.txt"}));
+  EXPECT_TRUE(bundles->released.empty());
+  b.Release();
+  EXPECT_EQ(bundles->released, (std::vector<std::string>{"ui.bundle"}));
+}
+
+TEST_F(ContentCatalogTest, ADeferredLoadCompletesWhenItsProviderAnswers) {
+  bundles->deferred = true;
+  bool called = false;
+  AsyncOperationHandle handle = catalog.LoadAssetAsync("Assets/a.txt");
+  handle.Completed([&](AsyncOperationHandle) { called = true; });
+  world.Step();
+  EXPECT_FALSE(handle.IsDone());
+  EXPECT_EQ(assets->provided, 0);
+  bundles->AnswerPending();
+  EXPECT_TRUE(handle.IsDone());
+  EXPECT_FALSE(called);
+  world.Step();
+  EXPECT_TRUE(called);
+}
+
+TEST_F(ContentCatalogTest, ReleasingAnUnfinishedLoadReleasesItsResourcesWhenTheyArrive) {
+  bundles->deferred = true;
+  AsyncOperationHandle handle = catalog.LoadAssetAsync("Assets/a.txt");
+  handle.Release();
+  bundles->AnswerPending();
+  EXPECT_EQ(bundles->released, (std::vector<std::string>{"ui.bundle"}));
+  EXPECT_EQ(assets->provided, 0);
+}
+
+TEST_F(ContentCatalogTest, ReleasingAnInstantiateHandleDestroysTheInstance) {
+  auto prefab = SceneObject::CreateTemplate("Panel");
+  auto map = std::make_shared<ResourceLocationMap>("prefabs");
+  map->Add("Assets/Panel.prefab",
+           std::make_shared<ResourceLocation>("Assets/Panel.prefab", "Assets/Panel.prefab",
+                                              "test.assets", ContentCatalog::kSceneObjectType));
+  assets->results["Assets/Panel.prefab"] = std::static_pointer_cast<Object>(prefab.Lock());
+  catalog.AddResourceLocator(map);
+
+  AsyncOperationHandle handle = catalog.InstantiateAsync("Assets/Panel.prefab");
+  auto instance = handle.ResultAs<SceneObject>();
+  ASSERT_TRUE(instance);
+  Ref<SceneObject> alive(instance.get());
+  EXPECT_TRUE(SceneObject::Find("Panel(Clone)") == alive);
+  handle.Release();
+  world.Step();
+  EXPECT_TRUE(alive == nullptr);
+  EXPECT_TRUE(prefab);
+
+  EXPECT_EQ(catalog.InstantiateAsync("Assets/a.txt").Status(), AsyncOperationStatus::Failed);
+}
+
+TEST_F(ContentCatalogTest, InternalIdsPassTheTransformThenThePlaceholders) {
+  ResourceLocation location("k", "{Game.Host}/{Unknown}/x.bundle", "p", "Object");
+  EXPECT_EQ(catalog.TransformInternalId(location), "{Game.Host}/{Unknown}/x.bundle");
+  catalog.SetPlaceholder("Game.Host", "https://cdn.test");
+  EXPECT_EQ(catalog.TransformInternalId(location), "https://cdn.test/{Unknown}/x.bundle");
+  catalog.SetInternalIdTransform(
+      [](const IResourceLocation& l) { return "{Engine.RuntimePath}/" + l.PrimaryKey(); });
+  EXPECT_EQ(catalog.TransformInternalId(location), world->GetPaths().streamingAssetsPath + "/aa/k");
+  EXPECT_TRUE(ContentCatalog::IsRemote("https://cdn.test/a"));
+  EXPECT_FALSE(ContentCatalog::IsRemote("/data/a"));
+}
+
+}  // namespace
+}  // namespace engine

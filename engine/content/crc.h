@@ -1,0 +1,15 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+// The zlib CRC-32 a bundle's catalog entry records for the whole bundle file.
+std::uint32_t Crc32(const std::vector<std::uint8_t>& bytes);
+// Of the file's contents, read in chunks; nullopt when the file cannot be read.
+std::optional<std::uint32_t> FileCrc32(const std::string& path);
+
+}  // namespace engine

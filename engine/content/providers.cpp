@@ -1,0 +1,246 @@
+#include "engine/content/providers.h"
+
+#include <fstream>
+#include <iterator>
+
+#include "engine/content/asset_bundle.h"
+#include "engine/content/bundle_cache.h"
+#include "engine/content/catalog_data.h"
+#include "engine/content/content_catalog.h"
+#include "engine/content/prefab_asset.h"
+#include "engine/core/json.h"
+#include "engine/core/scene_object.h"
+
+namespace engine {
+
+void AssetBundleResource::Unload() {
+  if (bundle_) bundle_->Unload(true);
+  bundle_.reset();
+}
+
+std::shared_ptr<AssetBundle> BundleFromDependencies(const ProvideHandle& handle) {
+  for (const std::any& result : handle.DependencyResults()) {
+    if (const auto* resource = std::any_cast<std::shared_ptr<IAssetBundleResource>>(&result)) {
+      if (*resource) {
+        if (auto bundle = (*resource)->GetAssetBundle()) return bundle;
+      }
+    }
+  }
+  return nullptr;
+}
+
+void ReadLocalOrRemote(ContentCatalog& catalog, const std::string& path,
+                       std::function<void(bool, std::vector<std::uint8_t>, std::string)> done) {
+  if (ContentCatalog::IsRemote(path)) {
+    if (!catalog.GetWebFetch()) {
+      done(false, {}, "no web transport to fetch " + path);
+      return;
+    }
+    catalog.GetWebFetch()(path, std::move(done));
+    return;
+  }
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    done(false, {}, "cannot read " + path);
+    return;
+  }
+  done(true, std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {}), {});
+}
+
+namespace {
+
+class NamedProvider : public IResourceProvider {
+ public:
+  explicit NamedProvider(std::string id) : id_(std::move(id)) {}
+  const std::string& ProviderId() const override { return id_; }
+  void Release(const IResourceLocation&, const std::any&) override {}
+
+ private:
+  std::string id_;
+};
+
+// Bundles from local files, from the bundle cache, or fetched into the cache first.
+class BundleProvider : public NamedProvider {
+ public:
+  BundleProvider() : NamedProvider(ContentCatalog::kBundleProvider) {}
+
+  void Provide(ProvideHandle handle) override {
+    ContentCatalog& catalog = handle.Catalog();
+    const std::string path = catalog.TransformInternalId(handle.Location());
+    const auto& options = handle.Location().Data();
+    std::optional<std::uint32_t> crc;
+    if (options && options->crc != 0) crc = options->crc;
+    if (!ContentCatalog::IsRemote(path)) {
+      CompleteFromFile(handle, path, crc);
+      return;
+    }
+    if (!options) {
+      handle.Complete({}, false, "A remote bundle needs request options: " + path);
+      return;
+    }
+    BundleCache& cache = catalog.Bundles();
+    if (cache.IsCached(options->bundleName, options->hash)) {
+      CompleteFromFile(handle, cache.PathFor(options->bundleName, options->hash),
+                       options->useCrcForCachedBundle ? crc : std::nullopt);
+      return;
+    }
+    ReadLocalOrRemote(catalog, path,
+                      [handle, path, crc, options = *options](
+                          bool ok, std::vector<std::uint8_t> bytes, std::string error) {
+                        BundleCache& cache = handle.Catalog().Bundles();
+                        if (!ok || !cache.Store(options.bundleName, options.hash, bytes)) {
+                          handle.Complete({}, false, "Downloading " + path + " failed: " + error);
+                          return;
+                        }
+                        std::string cached = cache.PathFor(options.bundleName, options.hash);
+                        if (!CompleteFromFile(handle, cached, crc)) {
+                          cache.ClearByName(options.bundleName);  // never keep a bad download
+                        }
+                      });
+  }
+
+  void Release(const IResourceLocation&, const std::any& resource) override {
+    if (const auto* held = std::any_cast<std::shared_ptr<IAssetBundleResource>>(&resource)) {
+      if (auto* bundle = dynamic_cast<AssetBundleResource*>(held->get())) bundle->Unload();
+    }
+  }
+
+ private:
+  static bool CompleteFromFile(const ProvideHandle& handle, const std::string& path,
+                               std::optional<std::uint32_t> crc) {
+    std::string error;
+    std::shared_ptr<AssetBundle> bundle = AssetBundle::LoadFromFile(path, crc, &error);
+    if (!bundle) {
+      handle.Complete({}, false, "The bundle failed to load from " + path + ": " + error);
+      return false;
+    }
+    std::shared_ptr<IAssetBundleResource> resource =
+        std::make_shared<AssetBundleResource>(std::move(bundle));
+    handle.Complete(resource, true, {});
+    return true;
+  }
+};
+
+// Assets inside the bundle that the location depends on; prefabs are handed over as their
+// template scene object.
+class BundledAssetProvider : public NamedProvider {
+ public:
+  BundledAssetProvider() : NamedProvider(ContentCatalog::kBundledAssetProvider) {}
+
+  void Provide(ProvideHandle handle) override {
+    const IResourceLocation& location = handle.Location();
+    std::shared_ptr<AssetBundle> bundle = BundleFromDependencies(handle);
+    if (!bundle) {
+      handle.Complete({}, false,
+                      "Unable to load dependent bundle from location " + location.ToString());
+      return;
+    }
+    const std::string& name = location.InternalId();
+    std::shared_ptr<Asset> asset = bundle->LoadAsset(name, "Object");
+    if (!asset) {
+      handle.Complete({}, false, "No asset '" + name + "' in bundle '" + bundle->Name() + "'");
+      return;
+    }
+    std::shared_ptr<Object> result = asset;
+    if (location.ResourceType() == ContentCatalog::kSceneObjectType) {
+      auto prefab = std::dynamic_pointer_cast<PrefabAsset>(asset);
+      result = prefab ? std::static_pointer_cast<Object>(prefab->Root().Lock()) : nullptr;
+    } else if (!TypeAnswers(std::string(asset->TypeName()), handle.Type())) {
+      result = nullptr;
+    }
+    if (!result) {
+      handle.Complete({}, false, "'" + name + "' is not a " + handle.Type());
+      return;
+    }
+    handle.Complete(result, true, {});
+  }
+};
+
+// JSON files: runtime data and catalogs by their resource type, any other as JSON.
+class JsonAssetProvider : public NamedProvider {
+ public:
+  JsonAssetProvider() : NamedProvider(ContentCatalog::kJsonAssetProvider) {}
+
+  void Provide(ProvideHandle handle) override {
+    std::string path = handle.Catalog().TransformInternalId(handle.Location());
+    ReadLocalOrRemote(handle.Catalog(), path,
+                      [handle, path](bool ok, std::vector<std::uint8_t> bytes, std::string error) {
+                        if (!ok) {
+                          handle.Complete({}, false, error);
+                          return;
+                        }
+                        Parse(handle, path, std::string(bytes.begin(), bytes.end()));
+                      });
+  }
+
+ private:
+  static void Parse(const ProvideHandle& handle, const std::string& path, const std::string& text) {
+    try {
+      if (handle.Type() == ContentCatalog::kRuntimeDataType) {
+        handle.Complete(RuntimeData::Parse(text), true, {});
+      } else if (handle.Type() == ContentCatalog::kCatalogType) {
+        handle.Complete(ContentCatalogData::Parse(text, path), true, {});
+      } else {
+        Json json = Json::parse(text, nullptr, false);
+        if (json.is_discarded()) throw std::invalid_argument("Malformed JSON in " + path);
+        handle.Complete(json, true, {});
+      }
+    } catch (const std::exception& error) {
+      handle.Complete({}, false, error.what());
+    }
+  }
+};
+
+// Texts from files or URLs, as they are.
+class TextDataProvider : public NamedProvider {
+ public:
+  TextDataProvider() : NamedProvider(ContentCatalog::kTextProvider) {}
+
+  void Provide(ProvideHandle handle) override {
+    std::string path = handle.Catalog().TransformInternalId(handle.Location());
+    ReadLocalOrRemote(handle.Catalog(), path,
+                      [handle](bool ok, std::vector<std::uint8_t> bytes, std::string error) {
+                        if (!ok) {
+                          handle.Complete({}, false, error);
+                          return;
+                        }
+                        handle.Complete(std::string(bytes.begin(), bytes.end()), true, {});
+                      });
+  }
+};
+
+// Catalog files: the result is their locator.
+class ContentCatalogProvider : public NamedProvider {
+ public:
+  ContentCatalogProvider() : NamedProvider(ContentCatalog::kCatalogProvider) {}
+
+  void Provide(ProvideHandle handle) override {
+    std::string path = handle.Catalog().TransformInternalId(handle.Location());
+    ReadLocalOrRemote(
+        handle.Catalog(), path,
+        [handle, path](bool ok, std::vector<std::uint8_t> bytes, std::string error) {
+          if (!ok) {
+            handle.Complete({}, false, error);
+            return;
+          }
+          try {
+            handle.Complete(
+                ContentCatalogData::Parse(std::string(bytes.begin(), bytes.end()), path), true, {});
+          } catch (const std::exception& failure) {
+            handle.Complete({}, false, failure.what());
+          }
+        });
+  }
+};
+
+}  // namespace
+
+void AddBuiltInProviders(ContentCatalog& catalog) {
+  catalog.AddProvider(std::make_shared<BundleProvider>());
+  catalog.AddProvider(std::make_shared<BundledAssetProvider>());
+  catalog.AddProvider(std::make_shared<JsonAssetProvider>());
+  catalog.AddProvider(std::make_shared<TextDataProvider>());
+  catalog.AddProvider(std::make_shared<ContentCatalogProvider>());
+}
+
+}  // namespace engine

@@ -1,0 +1,16 @@
+#include "engine/content/resource_provider.h"
+
+namespace engine {
+
+ProvideHandle::ProvideHandle(ContentCatalog& catalog, LocationPtr location, std::string type,
+                             std::vector<std::any> dependencies, Completion complete)
+    : state_(std::make_shared<State>(State{&catalog, std::move(location), std::move(type),
+                                           std::move(dependencies), std::move(complete)})) {}
+
+void ProvideHandle::Complete(std::any result, bool success, std::string error) const {
+  if (state_->completed) return;
+  state_->completed = true;
+  state_->complete(std::move(result), success, std::move(error));
+}
+
+}  // namespace engine

@@ -1,0 +1,171 @@
+#include "engine/content/resources.h"
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <stdexcept>
+#include <utility>
+
+#include "engine/content/asset_bundle.h"
+#include "engine/content/asset_loaders.h"
+#include "engine/content/assets.h"
+#include "engine/content/bundle_writer.h"
+#include "engine/content/catalog_data.h"
+#include "engine/content/prefab_asset.h"
+
+namespace engine {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::array<const char*, 6> kExtensions = {".prefab", ".png",   ".txt",
+                                                    ".json",   ".bytes", ".mat"};
+
+std::optional<std::vector<std::uint8_t>> ReadBytes(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in),
+                                  std::istreambuf_iterator<char>()};
+  if (in.bad()) return std::nullopt;
+  return bytes;
+}
+
+bool IsInside(const fs::path& file, const fs::path& folder) {
+  auto [inFolder, inFile] = std::mismatch(folder.begin(), folder.end(), file.begin(), file.end());
+  return inFolder == folder.end() && inFile != file.end();
+}
+
+// An asset takes its file's name, without the folders.
+std::string NameOf(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
+}  // namespace
+
+void ResourceRequest::Completed(std::function<void(ResourceRequest&)> callback) {
+  if (!callback) return;
+  state_->callbacks.push_back(std::move(callback));
+  if (state_->done) state_->world->Service<Resources>().Queue(state_);
+}
+
+Resources::Resources(World& world)
+    : world_(world),
+      hook_(world.AddFrameHook(World::FramePhase::ContentCompletions, [this] { CompleteDue(); })) {}
+
+Resources::~Resources() { world_.RemoveFrameHook(hook_); }
+
+std::shared_ptr<Asset> Resources::Load(const std::string& path) {
+  if (auto cached = cache_.find(path); cached != cache_.end()) {
+    if (cached->second && !cached->second->IsDestroyed()) return cached->second;
+  }
+  std::string error;
+  std::shared_ptr<Asset> asset = LoadFile(path, error);
+  if (!asset) {
+    world_.GetLog().Error("Resources: cannot load '" + path + "': " + error);
+    return nullptr;
+  }
+  cache_[path] = asset;
+  return asset;
+}
+
+void Resources::Register(const std::string& path, std::shared_ptr<Asset> asset) {
+  cache_[path] = std::move(asset);
+}
+
+ResourceRequest Resources::LoadAsync(const std::string& path) {
+  auto state = std::make_shared<ResourceRequest::State>();
+  state->world = &world_;
+  state->path = path;
+  Queue(state);
+  return ResourceRequest(std::move(state));
+}
+
+void Resources::Queue(std::shared_ptr<ResourceRequest::State> state) {
+  due_.push_back(std::move(state));
+}
+
+// Requests made by these callbacks wait for the next frame.
+void Resources::CompleteDue() {
+  auto due = std::move(due_);
+  due_.clear();
+  for (auto& state : due) {
+    if (!state->done) {
+      state->asset = Load(state->path);
+      state->done = true;
+    }
+    auto callbacks = std::move(state->callbacks);
+    state->callbacks.clear();
+    ResourceRequest request(state);
+    for (auto& callback : callbacks) world_.Guarded([&] { callback(request); });
+  }
+}
+
+std::shared_ptr<Asset> Resources::LoadFile(const std::string& path, std::string& error) {
+  if (!IsSafeRelativeName(path)) {
+    error = "the path is not a safe relative name";
+    return nullptr;
+  }
+  std::error_code failed;
+  const fs::path folder =
+      fs::weakly_canonical(fs::path(world_.GetPaths().streamingAssetsPath) / "Resources", failed);
+  for (const char* extension : kExtensions) {
+    const fs::path file = folder / (path + extension);
+    if (!fs::is_regular_file(file, failed)) continue;
+    if (!IsInside(fs::canonical(file, failed), folder)) {
+      error = "the file lies outside the Resources folder";
+      return nullptr;
+    }
+    auto bytes = ReadBytes(file);
+    if (!bytes) {
+      error = "the file cannot be read";
+      return nullptr;
+    }
+    return Read(extension, NameOf(path), *bytes, error);
+  }
+  error = "no such resource";
+  return nullptr;
+}
+
+std::shared_ptr<Asset> Resources::Read(const std::string& extension, const std::string& name,
+                                       const std::vector<std::uint8_t>& bytes, std::string& error) {
+  if (extension == ".prefab") {
+    const Json json = Json::parse(bytes.begin(), bytes.end(), nullptr, false);
+    if (json.is_discarded()) {
+      error = "the prefab is not valid JSON";
+      return nullptr;
+    }
+    return PrefabAsset::FromJson(name, json, &error);
+  }
+  if (extension == ".png") {
+    auto texture = Texture2D::FromPng(name, bytes);
+    if (!texture) error = "the file is not a readable PNG";
+    return texture;
+  }
+  if (extension == ".mat") return ReadMaterial(name, bytes, error);
+  return std::make_shared<TextAsset>(name, bytes);
+}
+
+// The Material loader takes the bundle an asset comes from; a built-in material has none, so it
+// gets an empty one (a material names its textures and never loads them).
+std::shared_ptr<Asset> Resources::ReadMaterial(const std::string& name,
+                                               const std::vector<std::uint8_t>& bytes,
+                                               std::string& error) {
+  if (!materialContext_) {
+    const std::string file = world_.GetPaths().temporaryCachePath + "/Resources.bundle";
+    if (BundleWriter("Resources").Write(file, &error)) {
+      materialContext_ = AssetBundle::LoadFromFile(file, std::nullopt, &error);
+    }
+    if (!materialContext_) return nullptr;
+  }
+  const AssetLoaders::Loader* loader = world_.Service<AssetLoaders>().Find(Material::kTypeName);
+  try {
+    return (*loader)(name, bytes, *materialContext_);
+  } catch (const std::exception& malformed) {
+    error = malformed.what();
+    return nullptr;
+  }
+}
+
+}  // namespace engine

@@ -1,0 +1,104 @@
+#include "shell/content/addressable_asset_info.h"
+
+#include <utility>
+
+#include "engine/content/content_catalog.h"
+#include "engine/core/log.h"
+#include "engine/core/scene_object.h"
+#include "engine/core/world.h"
+#include "shell/content/referrer.h"
+#include "shell/content/res_manager.h"
+
+namespace Common::Utils {
+
+namespace {
+
+engine::ContentCatalog& Catalog() {
+  return engine::World::Current().Service<engine::ContentCatalog>();
+}
+
+}  // namespace
+
+AddressableAssetInfo::AddressableAssetInfo(std::string path, AssetCallback callBack)
+    : path_(std::move(path)) {
+  CallBacks.push_back(std::move(callBack));
+}
+
+void AddressableAssetInfo::DecrRefCount() {
+  if (refCount > 0 && --refCount > 0) return;
+  if (IsDone()) Release();
+}
+
+void AddressableAssetInfo::Release() { ResManager::Instance().AUnload(Referrer::Of(*this)); }
+
+void AddressableAssetInfo::ExecuteLoad() {
+  switch (LoadType) {
+    case AddressableAssetLoadType::LoadInstantiate:
+      handler = LoadInstantiateAsync();
+      break;
+    case AddressableAssetLoadType::LoadAssetInstantiate:
+      handler = LoadAssetInstantiateAsync();
+      break;
+    default:
+      handler = LoadAssetAsync();
+      break;
+  }
+  // Every completion is offered; ExecuteCallback delivers only once the latest load is done.
+  // Held weakly, so a completion still due at shutdown cannot keep the record alive; while its
+  // handles are recorded, the record's own referrer entry holds it.
+  handler.Completed([weak = weak_from_this()](engine::AsyncOperationHandle) {
+    if (auto self = weak.lock()) self->ExecuteCallback();
+  });
+  ResManager::Instance().CreateReference(handler, Referrer::Of(*this));
+}
+
+void AddressableAssetInfo::ExecuteCallback() {
+  if (!IsDone()) return;
+  // Taken before delivery: a callback may request this path again (answered at once) or start
+  // a new load of the record.
+  const engine::AsyncOperationHandle handle = handler;
+  const std::vector<AssetCallback> waiting = std::exchange(CallBacks, {});
+  for (const AssetCallback& callBack : waiting) {
+    engine::World::Current().Guarded([&] { Deliver(callBack, handle); });
+  }
+}
+
+engine::AsyncOperationHandle AddressableAssetInfo::LoadAssetAsync() {
+  return Catalog().LoadAssetAsync(path_);
+}
+
+engine::AsyncOperationHandle AddressableAssetInfo::LoadInstantiateAsync() {
+  return Catalog().InstantiateAsync(path_, nullptr, false);
+}
+
+engine::AsyncOperationHandle AddressableAssetInfo::LoadAssetInstantiateAsync() {
+  return Catalog().LoadAssetAsync(path_);
+}
+
+void AddressableAssetInfo::Deliver(const AssetCallback& callBack,
+                                   const engine::AsyncOperationHandle& handle) const {
+  if (const auto* onHandle = std::get_if<HandleCallback>(&callBack)) {
+    if (*onHandle) (*onHandle)(handle);
+    return;
+  }
+  DeliverCopy(std::get<CopyCallback>(callBack), handle);
+}
+
+void AddressableAssetInfo::DeliverCopy(const CopyCallback& callBack,
+                                       const engine::AsyncOperationHandle& handle) const {
+  // A request without callback must not leave an unowned copy in the scene.
+  if (!callBack) return;
+  if (handle.Status() != engine::AsyncOperationStatus::Succeeded) {
+    engine::LogWarning("ResManager: nothing to copy for " + path_);
+    return;
+  }
+  const auto prefab = handle.ResultAs<engine::SceneObject>();
+  if (!prefab) {
+    engine::LogError("Error: null Instantiate _retObj");
+    callBack(nullptr);
+    return;
+  }
+  callBack(engine::SceneObject::Instantiate(*prefab));
+}
+
+}  // namespace Common::Utils

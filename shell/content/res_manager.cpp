@@ -1,0 +1,167 @@
+#include "shell/content/res_manager.h"
+
+#include <utility>
+
+#include "engine/content/content_catalog.h"
+#include "engine/core/log.h"
+#include "engine/core/world.h"
+
+namespace Common::Utils {
+
+namespace {
+
+engine::ContentCatalog& Catalog() {
+  return engine::World::Current().Service<engine::ContentCatalog>();
+}
+
+// Releasing an invalid handle does nothing.
+void ReleaseAll(const std::vector<engine::AsyncOperationHandle>& handles) {
+  for (const engine::AsyncOperationHandle& handle : handles) handle.Release();
+}
+
+}  // namespace
+
+void ResManager::Init() {
+  m_dictObjectAssets = {};
+  m_listGlobalAssets = {};
+}
+
+void ResManager::LuaAPI_ALoadSync(const std::string& path, const Referrer& referrer,
+                                  HandleCallback callBack) {
+  Request(path, referrer, std::move(callBack), AddressableAssetLoadType::LoadAsset);
+}
+
+void ResManager::LuaAPI_AInstantiateSync(const std::string& path, const Referrer& referrer,
+                                         HandleCallback callBack) {
+  Request(path, referrer, std::move(callBack), AddressableAssetLoadType::LoadInstantiate);
+}
+
+void ResManager::LuaAPI_AInstantiateObjectSync(const std::string& path, CopyCallback callBack) {
+  LuaAPI_AInstantiateObjectASync(path, StrNoRefer, std::move(callBack));
+}
+
+void ResManager::LuaAPI_AInstantiateObjectASync(const std::string& path, const Referrer& referrer,
+                                                CopyCallback callBack) {
+  Request(path, referrer, std::move(callBack), AddressableAssetLoadType::LoadAssetInstantiate);
+}
+
+void ResManager::AInstantiateObjectAsync(const std::string& path, CopyCallback callBack) {
+  LuaAPI_AInstantiateObjectSync(path, std::move(callBack));
+}
+
+void ResManager::ALoadAsync(const std::string& path, const Referrer& referrer,
+                            HandleCallback callBack) {
+  if (!path.empty()) LuaAPI_ALoadSync(path, referrer, std::move(callBack));
+}
+
+void ResManager::AInstantiateAsync(const std::string& path, const Referrer& referrer,
+                                   HandleCallback callBack) {
+  if (!path.empty()) LuaAPI_AInstantiateSync(path, referrer, std::move(callBack));
+}
+
+engine::AsyncOperationHandle ResManager::ALoadAsync(const std::string& path,
+                                                    const Referrer& referrer) {
+  if (path.empty()) return {};
+  engine::AsyncOperationHandle handle = Catalog().LoadAssetAsync(path);
+  CreateReference(handle, referrer);
+  return handle;
+}
+
+void ResManager::CreateReference(const engine::AsyncOperationHandle& handle,
+                                 const Referrer& referrer) {
+  if (referrer.IsEmpty()) {
+    m_listGlobalAssets.push_back(handle);
+  } else {
+    m_dictObjectAssets[referrer].push_back(handle);
+  }
+}
+
+void ResManager::CreateReference(const AssetInfoPtr& info, const Referrer& referrer) {
+  if (!info || referrer.IsEmpty()) return;
+  m_dictReferAssetInfo[referrer].push_back(info);
+  info->IncrRefCount();
+}
+
+void ResManager::OnUpdate() {
+  for (int taken = 0; taken < kMaxLoadsPerUpdate && !WaitPool.empty(); ++taken) {
+    AssetInfoPtr info = std::move(WaitPool.front());
+    WaitPool.pop();
+    info->ExecuteLoad();
+  }
+}
+
+void ResManager::Reset() { WaitPool = {}; }
+
+void ResManager::AUnload(const Referrer& referrer, bool verbose) {
+  if (verbose) engine::LogInfo("AUnload Enter: " + referrer.ToString());
+  UnloadAssetInfos(referrer, verbose);
+  UnloadHandles(referrer, verbose);
+}
+
+void ResManager::AUnloadAll() {
+  // Taken out first, so a provider's release that calls back in finds the lists already empty.
+  for (const auto& [referrer, handles] : std::exchange(m_dictObjectAssets, {})) {
+    ReleaseAll(handles);
+  }
+  ReleaseAll(std::exchange(m_listGlobalAssets, {}));
+}
+
+void ResManager::Release(const engine::AsyncOperationHandle& handle) { handle.Release(); }
+
+void ResManager::AUnloadUnused() { Catalog().UnloadUnusedAssets(); }
+
+void ResManager::Request(const std::string& path, const Referrer& referrer, AssetCallback callBack,
+                         AddressableAssetLoadType loadType) {
+  AssetInfoPtr& found = m_dictAddressableAssetInfo[path];
+  if (found) {
+    found->CallBacks.push_back(std::move(callBack));
+  } else {
+    found = std::make_shared<AddressableAssetInfo>(path, std::move(callBack));
+  }
+  const AssetInfoPtr info = found;
+  info->LoadType = loadType;
+  CreateReference(info, referrer);
+  if (info->IsDone()) {
+    info->ExecuteCallback();
+  } else {
+    PushAddressableAssetInfo(path, info);
+  }
+}
+
+bool ResManager::PushAddressableAssetInfo(const std::string&, const AssetInfoPtr& info) {
+  WaitPool.push(info);
+  return true;
+}
+
+void ResManager::UnloadAssetInfos(const Referrer& referrer, bool verbose) {
+  auto found = m_dictReferAssetInfo.find(referrer);
+  if (found == m_dictReferAssetInfo.end()) return;
+  if (verbose) engine::LogInfo("AUnload Found : " + referrer.ToString() + " in assetInfoList");
+  // A copy: releasing a record unloads it as a referrer, which edits the maps.
+  const std::vector<AssetInfoPtr> infos = found->second;
+  for (const AssetInfoPtr& info : infos) {
+    info->DecrRefCount();
+    auto current = m_dictAddressableAssetInfo.find(info->Path());
+    if (current != m_dictAddressableAssetInfo.end() && current->second->RefCount() <= 0) {
+      m_dictAddressableAssetInfo.erase(current);
+    }
+  }
+  m_dictReferAssetInfo.erase(referrer);
+}
+
+void ResManager::UnloadHandles(const Referrer& referrer, bool verbose) {
+  auto found = m_dictObjectAssets.find(referrer);
+  if (found == m_dictObjectAssets.end()) return;
+  if (verbose) engine::LogInfo("AUnload Found2 : " + referrer.ToString() + " in handleList");
+  const std::vector<engine::AsyncOperationHandle> handles = found->second;
+  for (const engine::AsyncOperationHandle& handle : handles) {
+    if (verbose) {
+      engine::LogInfo("AUnload Found22 : " + referrer.ToString() + " ## " +
+                      (handle.IsValid() ? "True" : "False"));
+    }
+    handle.Release();
+  }
+  m_dictObjectAssets.erase(referrer);
+}
+
+}  // namespace Common::Utils
