@@ -61,7 +61,7 @@ namespace {
 
 struct SourceAsset {
   std::string key;           // "Assets/Scripts/Main.txt"
-  std::string bundleType;    // the bundle's asset type ("TextAsset", "Prefab", ...)
+  std::string bundleType;    // the bundle's asset type ("TextAsset", "PrefabAsset", ...)
   std::string resourceType;  // what a load of it gives ("TextAsset", "SceneObject", ...)
   std::string bytes;
 };
@@ -94,8 +94,8 @@ std::string Lower(std::string text) {
 std::pair<std::string, std::string> TypesOf(const std::string& key) {
   static const std::map<std::string, std::pair<std::string, std::string>> kByExtension = {
       {".png", {"Texture2D", "Texture2D"}},
-      {".prefab", {"Prefab", ContentCatalog::kSceneObjectType}},
-      {".scene", {"Scene", "Scene"}},
+      {".prefab", {"PrefabAsset", ContentCatalog::kSceneObjectType}},
+      {".scene", {"SceneAsset", "SceneAsset"}},
       {".mat", {"Material", "Material"}},
       {".sprite", {"Sprite", "Sprite"}},
       {".spriteatlas", {"SpriteAtlas", "SpriteAtlas"}},

@@ -57,8 +57,8 @@ std::shared_ptr<Asset> LoadScene(const std::string& name, const std::vector<std:
 }  // namespace
 
 void RegisterPrefabLoaders(AssetLoaders& loaders) {
-  loaders.Register("Prefab", LoadPrefab);
-  loaders.Register("Scene", LoadScene);
+  loaders.Register(std::string(PrefabAsset::kTypeName), LoadPrefab);
+  loaders.Register(std::string(SceneAsset::kTypeName), LoadScene);
 }
 
 }  // namespace engine

@@ -46,7 +46,7 @@ class SceneAsset : public Asset {
   Json data_;
 };
 
-// Bundle entries of type "Prefab" and "Scene" hold the JSON of a PrefabAsset and a SceneAsset.
+// Bundle entries of type "PrefabAsset" and "SceneAsset" hold the JSON of those assets.
 void RegisterPrefabLoaders(AssetLoaders& loaders);
 
 }  // namespace engine

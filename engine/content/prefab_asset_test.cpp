@@ -14,7 +14,6 @@
 namespace engine {
 namespace {
 
-// Entries are typed "Prefab" and "Scene", not by the class names, so they are loaded as any type.
 template <class T>
 std::shared_ptr<T> LoadFrom(AssetBundle& bundle, const std::string& name) {
   return std::dynamic_pointer_cast<T>(bundle.LoadAsset(name));
@@ -49,7 +48,7 @@ class PrefabAssetTest : public ::testing::Test {
 const char* kUnit = R"({"name": "Unit", "children": [{"name": "Turret"}]})";
 
 TEST_F(PrefabAssetTest, APrefabEntryLoadsAsATemplateThatDestroyingTheAssetDestroys) {
-  auto bundle = Bundle({{"Prefabs/Unit.prefab", "Prefab", kUnit}});
+  auto bundle = Bundle({{"Prefabs/Unit.prefab", "PrefabAsset", kUnit}});
   auto prefab = LoadFrom<PrefabAsset>(*bundle, "Prefabs/Unit.prefab");
   ASSERT_TRUE(prefab);
   EXPECT_EQ(prefab->Name(), "Prefabs/Unit.prefab");
@@ -67,7 +66,7 @@ TEST_F(PrefabAssetTest, APrefabEntryLoadsAsATemplateThatDestroyingTheAssetDestro
 }
 
 TEST_F(PrefabAssetTest, TheTemplateGoesWithTheAssetsLastHolder) {
-  auto bundle = Bundle({{"Unit.prefab", "Prefab", kUnit}});
+  auto bundle = Bundle({{"Unit.prefab", "PrefabAsset", kUnit}});
   auto prefab = LoadFrom<PrefabAsset>(*bundle, "Unit.prefab");
   ASSERT_TRUE(prefab);
   Ref<SceneObject> root = prefab->Root();
@@ -79,8 +78,8 @@ TEST_F(PrefabAssetTest, TheTemplateGoesWithTheAssetsLastHolder) {
 }
 
 TEST_F(PrefabAssetTest, AFaultyPrefabEntryFailsWithTheReason) {
-  auto bundle = Bundle({{"Broken.prefab", "Prefab", R"({"components": [{"type": "Nope"}]})"},
-                        {"Garbled.prefab", "Prefab", "{\"name\": "}});
+  auto bundle = Bundle({{"Broken.prefab", "PrefabAsset", R"({"components": [{"type": "Nope"}]})"},
+                        {"Garbled.prefab", "PrefabAsset", "{\"name\": "}});
   EXPECT_FALSE(bundle->LoadAsset("Broken.prefab"));
   EXPECT_FALSE(bundle->LoadAsset("Garbled.prefab"));
   const auto errors = world.Messages(LogType::Error);
@@ -93,7 +92,8 @@ TEST_F(PrefabAssetTest, AFaultyPrefabEntryFailsWithTheReason) {
 
 TEST_F(PrefabAssetTest, ASceneEntryKeepsItsJsonForTheSceneLoad) {
   const std::string scene = R"({"roots": [{"name": "Camera"}, )" + std::string(kUnit) + "]}";
-  auto bundle = Bundle({{"Main.scene", "Scene", scene}, {"Garbled.scene", "Scene", "roots"}});
+  auto bundle =
+      Bundle({{"Main.scene", "SceneAsset", scene}, {"Garbled.scene", "SceneAsset", "roots"}});
   auto asset = LoadFrom<SceneAsset>(*bundle, "Main.scene");
   ASSERT_TRUE(asset);
   EXPECT_EQ(asset->Data(), Json::parse(scene));
@@ -104,6 +104,25 @@ TEST_F(PrefabAssetTest, ASceneEntryKeepsItsJsonForTheSceneLoad) {
   EXPECT_TRUE(SceneObject::Find("Camera"));
   EXPECT_TRUE(SceneObject::Find("Unit/Turret"));
   EXPECT_FALSE(bundle->LoadAsset("Garbled.scene"));
+}
+
+TEST(PrefabAsset, ABundleFreedAtTheEndOfAFrameTakesItsTemplatesWithIt) {
+  testing::TestWorld world;
+  RegisterPrefabLoaders(world->Service<AssetLoaders>());
+  BundleWriter writer("units");
+  std::string unit = R"({"name": "Unit"})";
+  ASSERT_TRUE(writer.Add("Unit.prefab", "PrefabAsset", {unit.begin(), unit.end()}));
+  std::string path = (world.Root() / "units.bundle").string();
+  ASSERT_TRUE(writer.Write(path));
+  auto bundle = AssetBundle::LoadFromFile(path);
+  ASSERT_TRUE(bundle->LoadAsset<PrefabAsset>("Unit.prefab"));
+  EXPECT_EQ(world->GetScenes().TemplateScene().RootCount(), 1u);
+  // The bundle's memory outlives the call and goes with the frame; freeing it destroys the
+  // template at once, while the World frees what it buried.
+  world->DestroyImmediate(*bundle);
+  bundle.reset();
+  world.Step(2);
+  EXPECT_EQ(world->GetScenes().TemplateScene().RootCount(), 0u);
 }
 
 }  // namespace

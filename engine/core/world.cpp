@@ -75,7 +75,7 @@ void World::Step(float deltaTime) {
     auto held = b.lock();
     return !held || held->IsDestroyed();
   });
-  graveyard_.clear();
+  ReleaseGraveyard();
 }
 
 bool World::RunUntil(const std::function<bool()>& done, int maxFrames, float deltaTime) {
@@ -146,6 +146,15 @@ void World::RunDeferredDestroys() {
   }
 }
 
+void World::ReleaseGraveyard() {
+  // Freeing an object may destroy others at once (an asset that owns a template); free in
+  // rounds until nothing more is buried.
+  while (!graveyard_.empty()) {
+    auto dead = std::move(graveyard_);
+    graveyard_.clear();
+  }
+}
+
 void World::LogCaught(std::exception_ptr error) {
   try {
     std::rethrow_exception(error);
@@ -199,7 +208,7 @@ void World::Shutdown() {
   scenes_->DestroyEverything();
   RunDeferredDestroys();
   routines_.StopEverything();
-  graveyard_.clear();
+  ReleaseGraveyard();
   // Services go after the objects that may use them, newest first; each can still reach the
   // older ones while it goes.
   while (!services_.empty()) {

@@ -127,6 +127,7 @@ class World {
   void ForEachLiveBehaviour(Moment&& moment);
   void ForEachActiveComponent(const std::function<void(Component&)>& moment);
   void RunDeferredDestroys();
+  void ReleaseGraveyard();
   void Shutdown();
 
   MainThreadQueue queue_;
