@@ -10,22 +10,13 @@
 #include "engine/content/assets.h"
 #include "engine/content/content_catalog.h"
 #include "engine/core/scene_object.h"
+#include "testing/files.h"
 #include "testing/test_world.h"
 
 namespace tarnwick::pack {
 namespace {
 
 namespace fs = std::filesystem;
-
-void Write(const fs::path& path, const std::string& text) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << text;
-}
-
-std::string Read(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 const char* kPanelPrefab = R"({"name": "Panel", "tag": "Untagged", "layer": 0, "active": true,
   "id": 1, "components": [{"type": "Transform", "id": 2, "fields": {"localPosition": [1, 2, 3]}}],
@@ -35,11 +26,11 @@ class ContentBuilderTest : public ::testing::Test {
  protected:
   ContentBuilderTest() {
     source = world.Root() / "source";
-    Write(source / "Assets/Scripts/Main.txt", "print('main')");
-    Write(source / "Assets/Scripts/Game/Battle.txt", "print('battle')");
-    Write(source / "Assets/UI/Panel.prefab", kPanelPrefab);
-    Write(source / "Resources/Prefabs/UICanvas.prefab", kPanelPrefab);
-    Write(source / "version.txt", "return { channel = \"Default\" }");
+    testing::WriteText(source / "Assets/Scripts/Main.txt", "print('main')");
+    testing::WriteText(source / "Assets/Scripts/Game/Battle.txt", "print('battle')");
+    testing::WriteText(source / "Assets/UI/Panel.prefab", kPanelPrefab);
+    testing::WriteText(source / "Resources/Prefabs/UICanvas.prefab", kPanelPrefab);
+    testing::WriteText(source / "version.txt", "return { channel = \"Default\" }");
   }
 
   // Builds into OUT and points the world's packed-files folder at OUT/app.
@@ -67,13 +58,14 @@ TEST_F(ContentBuilderTest, WritesThePackedAndServerTreesDeterministically) {
         "app/Resources/Prefabs/UICanvas.prefab", "app/version.txt", "cdn/catalog_1000.json",
         "cdn/catalog_1000.hash", "cdn/scripts.bundle"}) {
     ASSERT_TRUE(fs::exists(first / file)) << file;
-    EXPECT_EQ(Read(first / file), Read(second / file)) << file;
+    EXPECT_EQ(testing::ReadText(first / file), testing::ReadText(second / file)) << file;
   }
-  EXPECT_EQ(Read(first / "app/aa/catalog.hash"), Md5Hex(Read(first / "app/aa/catalog.json")));
-  EXPECT_EQ(Read(first / "app/aa/catalog.hash").size(), 32u);
-  EXPECT_NE(
-      Read(first / "cdn/catalog_1000.json").find("{Game.GameDefine.ASSETS_CDN_URL}/ui.bundle"),
-      std::string::npos);
+  EXPECT_EQ(testing::ReadText(first / "app/aa/catalog.hash"),
+            Md5Hex(testing::ReadText(first / "app/aa/catalog.json")));
+  EXPECT_EQ(testing::ReadText(first / "app/aa/catalog.hash").size(), 32u);
+  EXPECT_NE(testing::ReadText(first / "cdn/catalog_1000.json")
+                .find("{Game.GameDefine.ASSETS_CDN_URL}/ui.bundle"),
+            std::string::npos);
 }
 
 TEST_F(ContentBuilderTest, APackedCatalogLoadsTextsAndPrefabsInLaterFrames) {
@@ -109,9 +101,9 @@ TEST_F(ContentBuilderTest, ABundleWhoseCrcDoesNotMatchFailsItsLoads) {
   fs::path out = world.Root() / "out";
   BuildAndUse(out);
   // Same size, other bytes: the CRC recorded in the catalog no longer matches.
-  std::string bytes = Read(out / "app/aa/scripts.bundle");
+  std::string bytes = testing::ReadText(out / "app/aa/scripts.bundle");
   bytes[bytes.size() / 2] ^= 0x5a;
-  Write(out / "app/aa/scripts.bundle", bytes);
+  testing::WriteText(out / "app/aa/scripts.bundle", bytes);
 
   engine::ContentCatalog& catalog = world->Service<engine::ContentCatalog>();
   ASSERT_TRUE(catalog.InitializeAsync().IsDone());
@@ -121,7 +113,8 @@ TEST_F(ContentBuilderTest, ABundleWhoseCrcDoesNotMatchFailsItsLoads) {
 }
 
 TEST_F(ContentBuilderTest, RefusesUnsafeBundleNamesAndMissingSources) {
-  Write(source / "pack.json", R"({"bundles": [{"name": "../escape", "include": ["Assets/**"]}]})");
+  testing::WriteText(source / "pack.json",
+                     R"({"bundles": [{"name": "../escape", "include": ["Assets/**"]}]})");
   BuildResult result = BuildContent(source.string(), (world.Root() / "out").string());
   EXPECT_FALSE(result.ok);
   EXPECT_NE(result.error.find("unsafe bundle name"), std::string::npos);
@@ -131,8 +124,8 @@ TEST_F(ContentBuilderTest, RefusesUnsafeBundleNamesAndMissingSources) {
 }
 
 TEST_F(ContentBuilderTest, PackRulesChooseBundlesByGlob) {
-  Write(source / "pack.json",
-        R"({"bundles": [{"name": "battle", "include": ["Assets/Scripts/Game/**"]},
+  testing::WriteText(source / "pack.json",
+                     R"({"bundles": [{"name": "battle", "include": ["Assets/Scripts/Game/**"]},
                         {"name": "main", "include": ["Assets/*/Main.txt", "Assets/UI/*"]}]})");
   BuildResult result = BuildContent(source.string(), (world.Root() / "out").string());
   ASSERT_TRUE(result.ok) << result.error;
@@ -162,7 +155,7 @@ TEST(Glob, MatchesFoldersOnlyWithDoubleStars) {
 TEST(PackCommand, BuildsFromTheCommandLine) {
   testing::TestWorld world;
   fs::path source = world.Root() / "src";
-  Write(source / "Assets/Scripts/Main.txt", "x");
+  testing::WriteText(source / "Assets/Scripts/Main.txt", "x");
   std::string command = std::string(TARNWICK_PACK_PATH) + " " + source.string() + " " +
                         (world.Root() / "out").string() + " > /dev/null";
   EXPECT_EQ(std::system(command.c_str()), 0);

@@ -11,17 +11,14 @@
 #include "engine/content/bundle_writer.h"
 #include "engine/content/crc.h"
 #include "engine/core/ref.h"
+#include "testing/files.h"
 #include "testing/test_world.h"
 
 namespace engine {
 namespace {
 
-std::vector<std::uint8_t> Bytes(std::string_view text) { return {text.begin(), text.end()}; }
-
-std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using ::testing::Bytes;
+using ::testing::ReadBytes;
 
 // Writes a zip exactly as given, names and all, which BundleWriter would refuse to.
 void WriteRawZip(const std::filesystem::path& path,

@@ -8,17 +8,14 @@
 #include <fstream>
 
 #include "engine/content/asset_bundle.h"
+#include "testing/files.h"
 #include "testing/test_world.h"
 
 namespace engine {
 namespace {
 
-std::vector<std::uint8_t> Bytes(std::string_view text) { return {text.begin(), text.end()}; }
-
-std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using ::testing::Bytes;
+using ::testing::ReadBytes;
 
 struct Entry {
   std::string name;

@@ -10,6 +10,7 @@
 #include "engine/content/bundle_cache.h"
 #include "engine/content/catalog_data.h"
 #include "engine/content/prefab_asset.h"
+#include "engine/content/prefab_format.h"
 #include "engine/content/providers.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/world.h"
@@ -403,6 +404,52 @@ AsyncOperationHandle ContentCatalog::InstantiateAsync(const LocationPtr& locatio
                 }
                 Succeed(operation, instance.Lock());
               });
+}
+
+// Scenes.
+
+AsyncOperationHandle ContentCatalog::LoadSceneAsync(const std::string& key, LoadSceneMode mode,
+                                                    bool /*activateOnLoad*/, int /*priority*/) {
+  std::vector<LocationPtr> locations;
+  if (!Locate(key, std::string(SceneAsset::kTypeName), locations)) {
+    auto operation = NewOperation(key);
+    Fail(operation, "No scene found for key '" + key + "'");
+    return AsyncOperationHandle(operation);
+  }
+  return Wrap(Provide(locations.front(), std::string(SceneAsset::kTypeName)), key,
+              [this, key, mode](const auto& operation, const auto& provision) {
+                auto asset = std::dynamic_pointer_cast<SceneAsset>(AsObject(provision->result));
+                if (!asset) {
+                  Fail(operation, "'" + key + "' is not a scene");
+                  return;
+                }
+                SceneManager& scenes = world_.GetScenes();
+                scenes.RegisterScene(key, [asset, key] {
+                  std::string error;
+                  if (!PrefabFormat::ReadScene(asset->Data(), &error)) {
+                    throw std::runtime_error("Scene '" + key + "' failed to build: " + error);
+                  }
+                });
+                scenes.LoadScene(key, mode, [this, operation, key](Scene* scene) {
+                  if (!operation->valid) return;
+                  Succeed(operation, nullptr, SceneInstance{key, scene ? scene->Handle() : 0});
+                });
+              });
+}
+
+AsyncOperationHandle ContentCatalog::UnloadSceneAsync(const AsyncOperationHandle& sceneHandle,
+                                                      bool autoReleaseHandle) {
+  auto operation = NewOperation("UnloadSceneAsync");
+  operation->autoRelease = autoReleaseHandle;
+  const SceneInstance* instance = sceneHandle.ValueAs<SceneInstance>();
+  if (!instance ||
+      !world_.GetScenes().UnloadScene(instance->name, [this, operation, sceneHandle](Scene*) {
+        Release(sceneHandle);
+        Succeed(operation, nullptr, true);
+      })) {
+    Fail(operation, "The scene of this handle is not loaded");
+  }
+  return AsyncOperationHandle(operation);
 }
 
 // Catalog files and runtime data.

@@ -11,12 +11,20 @@
 #include "engine/content/async_operation.h"
 #include "engine/content/resource_locator.h"
 #include "engine/content/resource_provider.h"
+#include "engine/core/scene.h"
 
 namespace engine {
 
 class BundleCache;
+class Scene;
 class Transform;
 class World;
+
+// A scene loaded through the catalog.
+struct SceneInstance {
+  std::string name;
+  int handle = 0;
+};
 
 // The World's catalog of addressable content: locators that map keys to locations, providers
 // that load locations, and the asynchronous operations on them. Loads share what they depend
@@ -96,6 +104,14 @@ class ContentCatalog {
                                         bool inWorldSpace = false);
   AsyncOperationHandle InstantiateAsync(const LocationPtr& location, Transform* parent = nullptr,
                                         bool inWorldSpace = false);
+  // Loads a scene asset and builds its objects as a scene named after the key, at the end of
+  // the frame. Value: SceneInstance. Releasing the handle releases the scene asset, not the
+  // scene; UnloadSceneAsync removes the scene.
+  AsyncOperationHandle LoadSceneAsync(const std::string& key,
+                                      LoadSceneMode mode = LoadSceneMode::Single,
+                                      bool activateOnLoad = true, int priority = 100);
+  AsyncOperationHandle UnloadSceneAsync(const AsyncOperationHandle& sceneHandle,
+                                        bool autoReleaseHandle = true);
   // Any location through its provider (runtime data, hash texts, ...).
   AsyncOperationHandle ProvideResource(const LocationPtr& location, const std::string& type);
   // Bytes still to fetch for the keys' bundles. Value: std::int64_t.

@@ -59,18 +59,18 @@ bool SceneManager::HasScene(const std::string& name) const {
                      [&](const auto& entry) { return entry.first == name; });
 }
 
-bool SceneManager::LoadScene(const std::string& name, LoadSceneMode mode) {
+bool SceneManager::LoadScene(const std::string& name, LoadSceneMode mode, Applied applied) {
   if (!HasScene(name)) {
     world_.GetLog().Error("Scene '" + name + "' couldn't be loaded because it is not registered.");
     return false;
   }
-  pending_.push_back({name, mode, false});
+  pending_.push_back({name, mode, false, std::move(applied)});
   return true;
 }
 
-bool SceneManager::UnloadScene(const std::string& name) {
+bool SceneManager::UnloadScene(const std::string& name, Applied applied) {
   if (!GetSceneByName(name)) return false;
-  pending_.push_back({name, LoadSceneMode::Additive, true});
+  pending_.push_back({name, LoadSceneMode::Additive, true, std::move(applied)});
   return true;
 }
 
@@ -107,7 +107,8 @@ void SceneManager::ApplyPendingLoads() {
 
 void SceneManager::RunLoad(const PendingLoad& load) {
   if (load.unload) {
-    if (Scene* scene = GetSceneByName(load.name)) {
+    Scene* scene = GetSceneByName(load.name);
+    if (scene) {
       DestroyScene(*scene);
       std::erase_if(scenes_, [scene](const auto& held) { return held.get() == scene; });
       if (active_ == scene) {
@@ -115,6 +116,7 @@ void SceneManager::RunLoad(const PendingLoad& load) {
         active_ = loaded.empty() ? &AddScene("Default") : loaded.front();
       }
     }
+    if (load.applied) world_.Guarded([&] { load.applied(nullptr); });
     return;
   }
   if (load.mode == LoadSceneMode::Single) {
@@ -130,6 +132,7 @@ void SceneManager::RunLoad(const PendingLoad& load) {
   }
   world_.Guarded(builder);
   if (load.mode == LoadSceneMode::Additive) active_ = previous;
+  if (load.applied) world_.Guarded([&] { load.applied(&scene); });
 }
 
 void SceneManager::DestroyScene(Scene& scene) {

@@ -61,10 +61,14 @@ class SceneManager {
   // A builder creates the scene's objects; while it runs, the new scene is the active one.
   void RegisterScene(const std::string& name, Builder builder);
   bool HasScene(const std::string& name) const;
+  // Called once a queued load or unload has taken effect: with the loaded scene, or with null
+  // after an unload.
+  using Applied = std::function<void(Scene*)>;
   // Queues a load; false (and an error line) for a scene nobody registered.
-  bool LoadScene(const std::string& name, LoadSceneMode mode = LoadSceneMode::Single);
+  bool LoadScene(const std::string& name, LoadSceneMode mode = LoadSceneMode::Single,
+                 Applied applied = {});
   // Destroys a loaded scene's objects at the end of the frame; false when it is not loaded.
-  bool UnloadScene(const std::string& name);
+  bool UnloadScene(const std::string& name, Applied applied = {});
 
   // Moves the object's root to the scene of kept objects and marks it.
   void KeepAcrossSceneLoads(SceneObject& object);
@@ -82,6 +86,7 @@ class SceneManager {
     std::string name;
     LoadSceneMode mode;
     bool unload;
+    Applied applied;
   };
 
   Scene& AddScene(const std::string& name);

@@ -10,6 +10,7 @@
 #include "engine/content/content_catalog.h"
 #include "engine/core/scene_object.h"
 #include "shell/content/res_manager.h"
+#include "testing/files.h"
 #include "testing/test_world.h"
 
 namespace Common::Utils {
@@ -17,17 +18,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void Write(const fs::path& path, const std::string& text) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << text;
-}
-
 TEST(ContentRoad, PackedContentReachesResManagerCallbacksThroughThePump) {
   testing::TestWorld world;
   fs::path source = world.Root() / "source";
-  Write(source / "Assets/Scripts/Main.txt", "return 'main'");
-  Write(source / "Assets/UI/Panel.prefab",
-        R"({"name": "Panel", "components": [{"type": "Transform", "id": 1, "fields": {}}]})");
+  testing::WriteText(source / "Assets/Scripts/Main.txt", "return 'main'");
+  testing::WriteText(
+      source / "Assets/UI/Panel.prefab",
+      R"({"name": "Panel", "components": [{"type": "Transform", "id": 1, "fields": {}}]})");
   auto built = tarnwick::pack::BuildContent(source.string(), (world.Root() / "out").string());
   ASSERT_TRUE(built.ok) << built.error;
   world->GetPaths().streamingAssetsPath = (world.Root() / "out/app").string();
