@@ -1,0 +1,68 @@
+#pragma once
+
+#include <exception>
+#include <iosfwd>
+#include <lua.hpp>
+#include <memory>
+#include <string>
+
+namespace engine::lua {
+
+// Wraps a native function so that a C++ exception it throws becomes a Lua error with the
+// exception's message. Lua's own errors are not std::exceptions and pass through untouched.
+template <lua_CFunction Function>
+int Protected(lua_State* L) {
+  try {
+    return Function(L);
+  } catch (const std::exception& e) {
+    return luaL_error(L, "%s", e.what());
+  }
+}
+
+// Owns one Lua state with the standard libraries. `require` finds modules only in
+// package.preload and in searchers the host adds: the search paths are empty and the searchers
+// that read the file system are removed. LPeg, LuaSocket's C cores and LuaSocket's Lua scripts
+// (embedded at build time) are preloaded. `print` writes to a configurable stream.
+class LuaRuntime {
+ public:
+  LuaRuntime();
+  ~LuaRuntime();
+  LuaRuntime(const LuaRuntime&) = delete;
+  LuaRuntime& operator=(const LuaRuntime&) = delete;
+
+  // Null once closed.
+  lua_State* State() const { return state_; }
+  bool IsOpen() const { return state_ != nullptr; }
+  // Closes the state; closing again does nothing. The lifetime token expires before the state's
+  // objects are finalised, so callbacks reached from finalisers already find it gone.
+  void Close();
+  std::weak_ptr<const void> Lifetime() const { return lifetime_; }
+
+  // Lets `require(name)` open a native module.
+  void Preload(const char* name, lua_CFunction open);
+
+  // Where print writes (std::cout at first); nullptr discards its output.
+  void SetOutput(std::ostream* out) { out_ = out; }
+
+  // Runs code as a chunk named chunkName, in Lua's convention ("@file.lua", "=name"). On
+  // failure returns false and, when error is given, sets it to the message; a run-time error
+  // adds "\n" and the stack traceback. The state must be open.
+  bool DoString(const std::string& code, const std::string& chunkName, std::string* error);
+
+  // lua_pcall message handler: the error message, "\n", then the traceback debug.traceback gives.
+  static int MessageHandler(lua_State* L);
+  // lua_pcall with MessageHandler installed below the function and removed afterwards. On
+  // failure the error is popped, into *error when given.
+  static bool PCall(lua_State* L, int nargs, int nresults, std::string* error);
+
+ private:
+  static int Print(lua_State* L);
+  void RestrictRequireToPreload();
+  void PreloadBuiltins();
+
+  lua_State* state_ = nullptr;
+  std::shared_ptr<const void> lifetime_;
+  std::ostream* out_ = nullptr;
+};
+
+}  // namespace engine::lua
