@@ -1,0 +1,15 @@
+#pragma once
+
+#include <lua.hpp>
+#include <string>
+#include <string_view>
+
+namespace engine::lua {
+
+// Parses text as one JSON document and pushes its value: objects as plain tables, arrays as
+// tables with the array mark, null as rapidjson.null, integers that fit a Lua integer as
+// integers and other numbers as floats. Nesting is limited to kMaxJsonDepth. On malformed
+// input pushes nothing, sets error and returns false.
+bool DecodeJson(lua_State* L, std::string_view text, std::string& error);
+
+}  // namespace engine::lua
