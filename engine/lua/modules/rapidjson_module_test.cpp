@@ -1,6 +1,7 @@
 #include "engine/lua/modules/rapidjson_module.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -279,7 +280,10 @@ class RapidJsonFileTest : public RapidJsonTest {
  protected:
   void SetUp() override {
     RapidJsonTest::SetUp();
-    path_ = ::testing::TempDir() + "rapidjson_module_test.json";
+    // One file per test: CTest runs the tests of this file in parallel processes.
+    path_ = ::testing::TempDir() + "rapidjson_module_test_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" +
+            std::to_string(::getpid()) + ".json";
     std::remove(path_.c_str());
     SetGlobal("path", path_);
   }
