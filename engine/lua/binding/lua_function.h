@@ -1,0 +1,84 @@
+#pragma once
+
+#include <functional>
+#include <lua.hpp>
+#include <memory>
+#include <optional>
+#include <type_traits>
+#include <utility>
+
+#include "engine/lua/binding/binding_state.h"
+#include "engine/lua/binding/protected_call.h"
+#include "engine/lua/binding/stack_traits.h"
+
+namespace engine::lua {
+
+// A Lua function held from C++ through a registry reference. Copies share the reference, which
+// is released when the last copy goes. Once the state has closed, calls do nothing (returning a
+// default result) and dropping releases nothing.
+class LuaFunction {
+ public:
+  LuaFunction() = default;
+  // References the function at `index`; runs on the state's main thread.
+  LuaFunction(lua_State* L, int index);
+
+  bool StateAlive() const { return reference_ && reference_->lifetime.Alive(); }
+
+  // Calls with `args` pushed by Push and converts the result with Check. A Lua error, or a result
+  // that does not convert, throws LuaError.
+  template <class R, class... A>
+  R Call(A&&... args) const;
+
+ private:
+  struct Reference {
+    Reference(lua_State* L, int ref, StateLifetime lifetime);
+    ~Reference();
+    Reference(const Reference&) = delete;
+    Reference& operator=(const Reference&) = delete;
+
+    lua_State* state;
+    int ref;
+    StateLifetime lifetime;
+  };
+
+  void PushFunction(lua_State* L) const;
+
+  std::shared_ptr<Reference> reference_;
+};
+
+template <class R, class... A>
+R LuaFunction::Call(A&&... args) const {
+  static_assert(!std::is_reference_v<R>, "a Lua result cannot be held by reference");
+  if (!StateAlive()) return R();
+  lua_State* L = reference_->state;
+  std::conditional_t<std::is_void_v<R>, bool, std::optional<R>> result{};
+  auto work = [&](lua_State* state) {
+    PushFunction(state);
+    (Push(state, std::forward<A>(args)), ...);
+    if constexpr (std::is_void_v<R>) {
+      lua_call(state, static_cast<int>(sizeof...(A)), 0);
+    } else {
+      lua_call(state, static_cast<int>(sizeof...(A)), 1);
+      result.emplace(Check<R>(state, -1));
+    }
+  };
+  RunProtected(L, work);
+  if constexpr (!std::is_void_v<R>) return std::move(*result);
+}
+
+// A std::function from a Lua function (nil gives an empty one).
+template <class R, class... A>
+struct Stack<std::function<R(A...)>> {
+  static std::function<R(A...)> Check(lua_State* L, int index) {
+    if (lua_isnoneornil(L, index)) return {};
+    luaL_checktype(L, index, LUA_TFUNCTION);
+    return [function = LuaFunction(L, index)](A... args) -> R {
+      return function.Call<R>(std::forward<A>(args)...);
+    };
+  }
+  static bool Is(lua_State* L, int index) {
+    return lua_isnoneornil(L, index) || lua_isfunction(L, index);
+  }
+};
+
+}  // namespace engine::lua

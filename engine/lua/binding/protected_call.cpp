@@ -1,0 +1,63 @@
+#include "engine/lua/binding/protected_call.h"
+
+#include <exception>
+
+namespace engine::lua {
+
+namespace {
+
+int RunWork(lua_State* L) {
+  const auto* work = static_cast<const detail::ProtectedWork*>(lua_touserdata(L, 1));
+  lua_remove(L, 1);
+  bool failed = false;
+  try {
+    work->run(work->work, L);
+  } catch (const std::exception& error) {
+    lua_pushstring(L, error.what());
+    failed = true;
+  }
+  if (failed) return luaL_error(L, "%s", lua_tostring(L, -1));
+  return 0;
+}
+
+}  // namespace
+
+int MessageHandler(lua_State* L) {
+  const char* message = lua_tostring(L, 1);
+  if (!message) {
+    if (luaL_callmeta(L, 1, "__tostring") && lua_type(L, -1) == LUA_TSTRING) {
+      message = lua_tostring(L, -1);
+    } else {
+      message = lua_pushfstring(L, "(error object is a %s value)", luaL_typename(L, 1));
+    }
+  }
+  luaL_traceback(L, L, message, 1);
+  return 1;
+}
+
+bool CallLua(lua_State* L, int nargs, int nresults, std::string* error) {
+  int handler = lua_gettop(L) - nargs;
+  lua_pushcfunction(L, MessageHandler);
+  lua_insert(L, handler);
+  int status = lua_pcall(L, nargs, nresults, handler);
+  lua_remove(L, handler);
+  if (status == LUA_OK) return true;
+  if (error) {
+    const char* text = lua_tostring(L, -1);
+    *error = text ? text : "(error object is not a string)";
+  }
+  lua_pop(L, 1);
+  return false;
+}
+
+void detail::RunProtected(lua_State* L, const ProtectedWork& work) {
+  int top = lua_gettop(L);
+  lua_pushcfunction(L, RunWork);
+  lua_pushlightuserdata(L, const_cast<ProtectedWork*>(&work));
+  std::string error;
+  bool ok = CallLua(L, 1, 0, &error);
+  lua_settop(L, top);
+  if (!ok) throw LuaError::FromHandled(error);
+}
+
+}  // namespace engine::lua
