@@ -18,6 +18,16 @@ LuaFunction::Reference::~Reference() {
   if (lifetime.Alive()) luaL_unref(state, LUA_REGISTRYINDEX, ref);
 }
 
+void LuaFunction::CallWith(const std::function<int(lua_State*)>& push) const {
+  if (!StateAlive()) return;
+  auto work = [&](lua_State* state) {
+    PushFunction(state);
+    int count = push ? push(state) : 0;
+    lua_call(state, count, 0);
+  };
+  RunProtected(reference_->state, work);
+}
+
 void LuaFunction::PushFunction(lua_State* L) const {
   lua_rawgeti(L, LUA_REGISTRYINDEX, reference_->ref);
 }

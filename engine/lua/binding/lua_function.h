@@ -29,6 +29,12 @@ class LuaFunction {
   template <class R, class... A>
   R Call(A&&... args) const;
 
+  // Calls with the arguments `push` leaves on the stack (it returns how many), for calls whose
+  // arguments are only known at run time; results are dropped. Throws LuaError like Call.
+  void CallWith(const std::function<int(lua_State*)>& push) const;
+
+  bool IsSet() const { return reference_ != nullptr; }
+
  private:
   struct Reference {
     Reference(lua_State* L, int ref, StateLifetime lifetime);
@@ -65,6 +71,19 @@ R LuaFunction::Call(A&&... args) const {
   RunProtected(L, work);
   if constexpr (!std::is_void_v<R>) return std::move(*result);
 }
+
+// A held Lua function (nil gives an unset one).
+template <>
+struct Stack<LuaFunction> {
+  static LuaFunction Check(lua_State* L, int index) {
+    if (lua_isnoneornil(L, index)) return {};
+    luaL_checktype(L, index, LUA_TFUNCTION);
+    return LuaFunction(L, index);
+  }
+  static bool Is(lua_State* L, int index) {
+    return lua_isnoneornil(L, index) || lua_isfunction(L, index);
+  }
+};
 
 // A std::function from a Lua function (nil gives an empty one).
 template <class R, class... A>

@@ -1,0 +1,10 @@
+#pragma once
+
+struct lua_State;
+
+namespace Common::Utils {
+
+// Publishes the Lua host and the resource manager to Lua under Shell.Common.Utils.
+void BindLuaHost(lua_State* L);
+
+}  // namespace Common::Utils

@@ -1,0 +1,362 @@
+#include "shell/luahost/lua_manager.h"
+
+#include <fmt/format.h>
+
+#include <lua.hpp>
+
+#include "engine/content/assets.h"
+#include "engine/core/json.h"
+#include "engine/core/log.h"
+#include "engine/core/world.h"
+#include "engine/lua/binding/bind_engine.h"
+#include "engine/lua/binding/binder.h"
+#include "engine/lua/lua_runtime.h"
+#include "engine/lua/modules/rapidjson_module.h"
+#include "engine/lua/modules/sproto_core.h"
+#include "shell/content/res_manager.h"
+#include "shell/foundation/serialization.h"
+#include "shell/luahost/bind_luahost.h"
+#include "shell/luahost/lua_event_push.h"
+
+namespace Common::Utils {
+
+namespace {
+
+constexpr const char* kLuaErrorPrefix = "engine.lua exception: ";
+
+// Splits the runtime's error text into the message and its traceback.
+std::pair<std::string, std::string> SplitError(const std::string& error) {
+  const std::string marker = "\nstack traceback:";
+  size_t at = error.find(marker);
+  if (at == std::string::npos) return {error, {}};
+  return {error.substr(0, at), error.substr(at + 1)};
+}
+
+struct ScriptCache {
+  engine::Dictionary<std::string, std::vector<std::uint8_t>> scripts;
+};
+
+}  // namespace
+
+void LogLuaError(const std::string& message, const std::string& traceback) {
+  engine::LogError(kLuaErrorPrefix + message + "\n " + traceback);
+}
+
+engine::Dictionary<std::string, std::vector<std::uint8_t>>& LuaManager::LuaCache() {
+  return engine::World::Current().Service<ScriptCache>().scripts;
+}
+
+LuaManager::~LuaManager() = default;
+
+lua_State* LuaManager::LuaEnv() const {
+  return m_pLuaEnv && m_pLuaEnv->IsOpen() ? m_pLuaEnv->State() : nullptr;
+}
+
+std::string LuaManager::ModuleNameOf(const std::string& key) {
+  std::string path = key;
+  for (const char* prefix : {"Assets/Scripts/", "Assets/"}) {
+    if (path.rfind(prefix, 0) == 0) {
+      path = path.substr(std::string(prefix).size());
+      break;
+    }
+  }
+  if (path.size() >= 4 && path.compare(path.size() - 4, 4, ".txt") == 0) {
+    path.resize(path.size() - 4);
+  }
+  for (char& c : path) {
+    if (c == '/') c = '.';
+  }
+  return path;
+}
+
+int LuaManager::CustomLoader(lua_State* L) {
+  std::string path = luaL_checkstring(L, 1);
+  for (char& c : path) {
+    if (c == '.') c = '/';
+  }
+  auto& cache = LuaCache();
+  for (const std::string& key : {"Assets/Scripts/" + path + ".txt", "Assets/" + path + ".txt"}) {
+    auto found = cache.find(key);
+    if (found == cache.end()) continue;
+    const auto& bytes = found->second;
+    if (luaL_loadbuffer(L, reinterpret_cast<const char*>(bytes.data()), bytes.size(),
+                        ("@" + key).c_str()) != LUA_OK) {
+      return lua_error(L);
+    }
+    lua_pushstring(L, key.c_str());
+    return 2;
+  }
+  lua_pushfstring(L, "no cached script 'Assets/Scripts/%s.txt' or 'Assets/%s.txt'", path.c_str(),
+                  path.c_str());
+  return 1;
+}
+
+void LuaManager::InitLuaEnv() {
+  if (m_pLuaEnv) return;
+  m_pLuaEnv = std::make_unique<engine::lua::LuaRuntime>();
+  m_pLuaEnv->Preload("sproto.core", &engine::lua::OpenSprotoCore);
+  m_pLuaEnv->Preload("rapidjson", &engine::lua::OpenRapidJson);
+  lua_State* L = m_pLuaEnv->State();
+  engine::lua::Binder::SetStateLifetime(L, m_pLuaEnv->Lifetime());
+  engine::lua::BindEngine(L);
+  BindLuaHost(L);
+  // Our searcher goes right after the preload table.
+  lua_getglobal(L, "package");
+  lua_getfield(L, -1, "searchers");
+  const lua_Integer count = static_cast<lua_Integer>(lua_rawlen(L, -1));
+  for (lua_Integer i = count; i >= 2; --i) {
+    lua_rawgeti(L, -1, i);
+    lua_rawseti(L, -2, i + 1);
+  }
+  lua_pushcfunction(L, &engine::lua::Protected<&LuaManager::CustomLoader>);
+  lua_rawseti(L, -2, 2);
+  lua_pop(L, 2);
+  LuaCache().clear();
+  bInitCompleted = false;
+}
+
+void LuaManager::ResetCallbacks() {
+  for (auto* callback : {&m_pInit, &m_pUpdate, &m_pLateUpdate, &m_pQuit, &m_pDestory, &m_pPause}) {
+    *callback = {};
+  }
+}
+
+void LuaManager::RestartLua(ProgressCallback progress) {
+  engine::Ref<LuaManager> self(this);
+  ResManager::Instance().LuaAPI_ALoadSync(
+      kScriptListKey, Referrer::Of(*this),
+      [self, progress](const engine::AsyncOperationHandle& handle) {
+        if (!self) return;
+        auto list = handle.ResultAs<engine::TextAsset>();
+        if (!list) {
+          engine::LogError(fmt::format("LuaManager: the script list {0} failed to load: {1}",
+                                       kScriptListKey, handle.OperationException()));
+          return;
+        }
+        self->StartRoutine(self->RestartLua(std::string(list->Text()), progress));
+      });
+}
+
+engine::Routine LuaManager::RestartLua(std::string listText, ProgressCallback progress) {
+  LuaCache().clear();
+  m_total = m_current = m_failed = 0;
+  ResetCallbacks();
+  InitLuaEnv();
+  std::vector<std::string> keys;
+  try {
+    keys = engine::FromJson<Common::Template::Serialization<std::string>>(listText).ToList();
+  } catch (const std::exception& error) {
+    engine::LogError(fmt::format("LuaManager: the script list {0} is not a list of keys: {1}",
+                                 kScriptListKey, error.what()));
+    co_return;
+  }
+  co_await engine::NextFrame();
+  m_total = static_cast<std::int32_t>(keys.size());
+  engine::Ref<LuaManager> self(this);
+  int index = 1;
+  for (const std::string& key : keys) {
+    if (index % kLoadsPerFrame == 0 || index >= m_total) co_await engine::NextFrame();
+    engine::AsyncOperationHandle handle =
+        ResManager::Instance().ALoadAsync(key, Referrer::Of(*this));
+    auto complete = [self, key, progress](const engine::AsyncOperationHandle& done) {
+      if (self) self->OnScriptLoaded(key, done, progress);
+    };
+    if (handle.IsValid()) {
+      handle.Completed(complete);
+    } else {
+      complete(handle);
+    }
+    ++index;
+  }
+  co_await engine::NextFrame();
+}
+
+void LuaManager::OnScriptLoaded(const std::string& key, const engine::AsyncOperationHandle& handle,
+                                const ProgressCallback& progress) {
+  ++m_current;
+  auto script = handle.ResultAs<engine::TextAsset>();
+  if (!handle.IsValid() || handle.Status() == engine::AsyncOperationStatus::Failed || !script) {
+    ++m_failed;
+    engine::LogError(fmt::format("LuaManager: the script {0} failed to load: {1}", key,
+                                 handle.OperationException()));
+  } else {
+    LuaCache()[key] = script->Bytes();
+  }
+  UnloadModule(ModuleNameOf(key));
+  if (m_current == m_total) {
+    engine::LogInfo(
+        fmt::format("LuaManager preload done: {0} scripts, {1} failed", m_total, m_failed));
+    ReloadMain();
+    ResManager::Instance().AUnload(Referrer::Of(*this));
+  }
+  if (progress) progress(static_cast<float>(m_current) / static_cast<float>(m_total));
+}
+
+void LuaManager::ReportAndThrow(const std::string& error) {
+  auto [message, traceback] = SplitError(error);
+  LogLuaError(message, traceback);
+  throw engine::lua::LuaError(message, traceback);
+}
+
+void LuaManager::LoadMain() {
+  lua_State* L = LuaEnv();
+  if (!L) return;
+  std::string error;
+  if (!m_pLuaEnv->DoString("require 'Main'", "chunk", &error)) ReportAndThrow(error);
+  struct Global {
+    const char* name;
+    engine::lua::LuaFunction* field;
+  };
+  for (const Global& global :
+       {Global{"Awake", nullptr}, Global{"Init", &m_pInit}, Global{"Update", &m_pUpdate},
+        Global{"LateUpdate", &m_pLateUpdate}, Global{"Quit", &m_pQuit},
+        Global{"Destory", &m_pDestory}, Global{"Pause", &m_pPause}}) {
+    if (!global.field) continue;
+    lua_getglobal(L, global.name);
+    if (lua_isfunction(L, -1)) *global.field = engine::lua::LuaFunction(L, -1);
+    lua_pop(L, 1);
+  }
+  lua_getglobal(L, "Awake");
+  bool hasAwake = lua_isfunction(L, -1);
+  engine::lua::LuaFunction awake =
+      hasAwake ? engine::lua::LuaFunction(L, -1) : engine::lua::LuaFunction();
+  lua_pop(L, 1);
+  if (hasAwake) {
+    try {
+      awake.Call<void>();
+    } catch (const engine::lua::LuaError& failure) {
+      LogLuaError(failure.what(), failure.Traceback());
+      throw;
+    }
+  }
+  bInitCompleted = true;
+}
+
+void LuaManager::SafeDoString(const std::string& script) {
+  if (!LuaEnv()) return;
+  std::string error;
+  if (!m_pLuaEnv->DoString(script, "chunk", &error)) {
+    auto [message, traceback] = SplitError(error);
+    LogLuaError(message, traceback);
+  }
+}
+
+void LuaManager::UnloadModule(const std::string& name) {
+  lua_State* L = LuaEnv();
+  if (!L) return;
+  lua_getglobal(L, "package");
+  lua_getfield(L, -1, "loaded");
+  lua_pushnil(L);
+  lua_setfield(L, -2, name.c_str());
+  lua_pop(L, 2);
+}
+
+void LuaManager::ReloadModule(const std::string& key) {
+  auto& cache = LuaCache();
+  auto found = cache.find(key);
+  if (found == cache.end()) throw std::out_of_range("No cached script " + key);
+  lua_State* L = LuaEnv();
+  if (!L) throw std::logic_error("The Lua state is not open");
+  const auto& bytes = found->second;
+  std::string error;
+  if (luaL_loadbuffer(L, reinterpret_cast<const char*>(bytes.data()), bytes.size(), "chunk") !=
+      LUA_OK) {
+    error = lua_tostring(L, -1);
+    lua_pop(L, 1);
+    auto [message, traceback] = SplitError(error);
+    throw engine::lua::LuaError(message, traceback);
+  }
+  if (!engine::lua::LuaRuntime::PCall(L, 0, 0, &error)) {
+    auto [message, traceback] = SplitError(error);
+    throw engine::lua::LuaError(message, traceback);
+  }
+}
+
+void LuaManager::ReloadMain() {
+  if (LuaEnv()) UnloadModule("Main");
+  LoadMain();
+}
+
+void LuaManager::SetDispathcLuaEventFunc(engine::lua::LuaFunction dispatcher) {
+  m_pDispatcher = std::move(dispatcher);
+}
+
+void LuaManager::DispathcLuaEvent(const std::vector<LuaEventArgument>& args) {
+  if (!LuaEnv() || !m_pDispatcher.IsSet()) return;
+  m_pDispatcher.CallWith([&args](lua_State* L) {
+    for (const LuaEventArgument& arg : args) PushLuaEventArgument(L, arg);
+    return static_cast<int>(args.size());
+  });
+}
+
+void LuaManager::CallGlobal(const engine::lua::LuaFunction& function,
+                            const std::function<int(lua_State*)>& push) {
+  if (!LuaEnv() || !function.IsSet()) return;
+  try {
+    function.CallWith(push);
+  } catch (const engine::lua::LuaError& failure) {
+    LogLuaError(failure.what(), failure.Traceback());
+  }
+}
+
+void LuaManager::RequireDispose() {
+  if (LuaEnv()) SafeDoString("require 'Dispose'");
+}
+
+void LuaManager::Dispose() {
+  if (!LuaEnv()) return;
+  RequireDispose();
+  ResetCallbacks();
+  m_pDispatcher = {};
+  m_pLuaEnv->Close();
+  m_pLuaEnv.reset();
+}
+
+void LuaManager::Start() { StartRoutine(InitWhenReady()); }
+
+engine::Routine LuaManager::InitWhenReady() {
+  co_await engine::Until([this] { return bInitCompleted; });
+  CallGlobal(m_pInit, nullptr);
+}
+
+void LuaManager::Update() {
+  const double deltaTime = GetWorld().GetTime().DeltaTime();
+  CallGlobal(m_pUpdate, [deltaTime](lua_State* L) {
+    lua_pushnumber(L, deltaTime);
+    return 1;
+  });
+  if (lua_State* L = LuaEnv()) lua_gc(L, LUA_GCSTEP, 0);
+}
+
+void LuaManager::LateUpdate() {
+  const double deltaTime = GetWorld().GetTime().DeltaTime();
+  CallGlobal(m_pLateUpdate, [deltaTime](lua_State* L) {
+    lua_pushnumber(L, deltaTime);
+    return 1;
+  });
+}
+
+void LuaManager::OnApplicationPause(bool paused) {
+  CallGlobal(m_pPause, [paused](lua_State* L) {
+    lua_pushboolean(L, paused);
+    return 1;
+  });
+}
+
+void LuaManager::OnApplicationQuit() { CallGlobal(m_pQuit, nullptr); }
+
+void LuaManager::OnDisable() {
+  CallGlobal(m_pDestory, nullptr);
+  RequireDispose();
+}
+
+void LuaManager::OnDestroy() {
+  LuaCache().clear();
+  m_total = m_current = m_failed = 0;
+  ResetCallbacks();
+  m_pDispatcher = {};
+  if (m_pLuaEnv) m_pLuaEnv->Close();
+  m_pLuaEnv.reset();
+}
+
+}  // namespace Common::Utils

@@ -1,0 +1,231 @@
+#include "shell/luahost/lua_manager.h"
+
+#include <gtest/gtest.h>
+
+#include <lua.hpp>
+#include <map>
+
+#include "app/pack/content_builder.h"
+#include "engine/content/content_catalog.h"
+#include "engine/lua/lua_runtime.h"
+#include "shell/content/res_manager.h"
+#include "testing/files.h"
+#include "testing/test_world.h"
+
+namespace Common::Utils {
+namespace {
+
+namespace fs = std::filesystem;
+using engine::LogType;
+
+// An entry module that counts its life-cycle calls in the global table `seen`.
+const char* kMain = R"(
+seen = seen or { Awake = 0, Init = 0, Update = 0, LateUpdate = 0, dt = 0 }
+function Awake() seen.Awake = seen.Awake + 1 end
+function Init() seen.Init = seen.Init + 1 end
+function Update(dt) seen.Update = seen.Update + 1; seen.dt = dt end
+function LateUpdate(dt) seen.LateUpdate = seen.LateUpdate + 1 end
+)";
+
+class LuaHostTest : public ::testing::Test {
+ protected:
+  // Packs the scripts and points the world's catalog at them.
+  void Pack(const std::map<std::string, std::string>& scripts) {
+    fs::path source = world.Root() / "source";
+    for (const auto& [key, text] : scripts) testing::WriteText(source / key, text);
+    auto built = tarnwick::pack::BuildContent(source.string(), (world.Root() / "out").string());
+    ASSERT_TRUE(built.ok) << built.error;
+    world->GetPaths().streamingAssetsPath = (world.Root() / "out/app").string();
+    ASSERT_TRUE(world->Service<engine::ContentCatalog>().InitializeAsync().IsDone());
+  }
+
+  // One frame as the game runs it: the resource queue is pumped, then the world steps.
+  void Frame(int count = 1) {
+    for (int i = 0; i < count; ++i) {
+      ResManager::Instance().OnUpdate();
+      world.Step(1, 0.25f);
+    }
+  }
+
+  // Evaluates a Lua expression in the host's state.
+  std::string Eval(const std::string& expression) {
+    lua_State* L = LuaManager::Instance().LuaEnv();
+    std::string error;
+    EXPECT_TRUE(LuaManager::Instance().Runtime()->DoString("result = tostring(" + expression + ")",
+                                                           "=eval", &error))
+        << error;
+    lua_getglobal(L, "result");
+    std::string result = lua_tostring(L, -1);
+    lua_pop(L, 1);
+    return result;
+  }
+
+  size_t HandlesHeld() {
+    auto& held = ResManager::Instance().m_dictObjectAssets;
+    auto found = held.find(Referrer::Of(LuaManager::Instance()));
+    return found == held.end() ? 0 : found->second.size();
+  }
+
+  testing::TestWorld world;
+};
+
+TEST_F(LuaHostTest, APreloadStartsNineteenThenTwentyPerFrameAndTheLastKeyAlone) {
+  std::map<std::string, std::string> scripts{{"Assets/Scripts/Main.txt", kMain}};
+  for (int i = 1; i < 45; ++i) scripts["Assets/Scripts/S" + std::to_string(i) + ".txt"] = "";
+  Pack(scripts);
+  std::string list = R"({"target":[)";
+  for (const auto& [key, text] : scripts) list += "\"" + key + "\",";
+  list.back() = ']';
+  list += "}";
+
+  LuaManager& host = LuaManager::Instance();
+  host.StartRoutine(host.RestartLua(list, nullptr));
+  std::vector<size_t> started;
+  for (int frame = 0; frame < 4; ++frame) {
+    world.Step();
+    started.push_back(HandlesHeld());
+  }
+  EXPECT_EQ(started, (std::vector<size_t>{19, 39, 44, 45}));
+  world.Step(2);
+  EXPECT_EQ(host.Current(), 45);
+  EXPECT_TRUE(host.InitCompleted());
+  EXPECT_EQ(HandlesHeld(), 0u);  // released once every script is cached
+}
+
+TEST_F(LuaHostTest, OneKeyStartsOneFrameAfterTheLoopBegins) {
+  Pack({{"Assets/Scripts/Main.txt", kMain}});
+  LuaManager& host = LuaManager::Instance();
+  host.StartRoutine(host.RestartLua(R"({"target":["Assets/Scripts/Main.txt"]})", nullptr));
+  world.Step();  // the parse frame ends; the loop begins
+  EXPECT_EQ(HandlesHeld(), 0u);
+  world.Step();
+  EXPECT_EQ(HandlesHeld(), 1u);
+}
+
+TEST_F(LuaHostTest, FailedScriptsAreCountedAndProgressFollowsCompletions) {
+  Pack({{"Assets/Scripts/Main.txt", kMain}, {"Assets/Scripts/A.txt", "return 1"}});
+  std::vector<float> progress;
+  LuaManager& host = LuaManager::Instance();
+  host.StartRoutine(host.RestartLua(
+      R"({"target":["Assets/Scripts/A.txt","Assets/Scripts/Missing.txt","Assets/Scripts/Main.txt"]})",
+      [&](float fraction) { progress.push_back(fraction); }));
+  world.Step(5);
+  EXPECT_EQ(progress, (std::vector<float>{1.0f / 3, 2.0f / 3, 1.0f}));
+  EXPECT_EQ(host.Total(), 3);
+  EXPECT_EQ(host.Failed(), 1);
+  EXPECT_TRUE(world.Logged(LogType::Log, "LuaManager preload done: 3 scripts, 1 failed"));
+  EXPECT_EQ(world.Messages(LogType::Error).size(), 1u);
+}
+
+TEST_F(LuaHostTest, TheLifeCycleRunsAwakeAndInitOnceAndTheFrameMomentsEveryFrame) {
+  Pack({{"Assets/Scripts/Main.txt", kMain}});
+  LuaManager& host = LuaManager::Instance();
+  host.RestartLua(nullptr);
+  Frame(6);
+  ASSERT_TRUE(host.InitCompleted());
+  EXPECT_EQ(Eval("seen.Awake"), "1");
+  EXPECT_EQ(Eval("seen.Init"), "1");
+  EXPECT_EQ(Eval("seen.dt"), "0.25");
+  int updates = std::stoi(Eval("seen.Update"));
+  Frame(2);
+  EXPECT_EQ(std::stoi(Eval("seen.Update")), updates + 2);
+  EXPECT_EQ(Eval("seen.LateUpdate"), std::to_string(updates + 2));
+
+  host.SafeDoString("kept = 42");
+  host.RestartLua(nullptr);
+  Frame(6);
+  EXPECT_EQ(Eval("seen.Awake"), "2");
+  EXPECT_EQ(Eval("seen.Init"), "1");
+  EXPECT_EQ(Eval("kept"), "42");
+}
+
+TEST_F(LuaHostTest, RequireIsServedFromTheCacheScriptsFolderFirst) {
+  Pack({{"Assets/Scripts/Main.txt", kMain},
+        {"Assets/Scripts/Game/UI/Login.txt", "return 'from Scripts'"},
+        {"Assets/Game/UI/Login.txt", "return 'from Assets'"},
+        {"Assets/Game/Only.txt", "return 'only in Assets'"}});
+  LuaManager& host = LuaManager::Instance();
+  host.StartRoutine(host.RestartLua(
+      R"({"target":["Assets/Scripts/Game/UI/Login.txt","Assets/Game/UI/Login.txt","Assets/Game/Only.txt","Assets/Scripts/Main.txt"]})",
+      nullptr));
+  world.Step(6);
+  EXPECT_EQ(Eval("require 'Game.UI.Login'"), "from Scripts");
+  EXPECT_EQ(Eval("require 'Game.Only'"), "only in Assets");
+  lua_State* L = host.LuaEnv();
+  EXPECT_NE(luaL_dostring(L, "require 'Game.Nothing'"), LUA_OK);
+  EXPECT_NE(
+      std::string(lua_tostring(L, -1)).find("no cached script 'Assets/Scripts/Game/Nothing.txt'"),
+      std::string::npos);
+}
+
+TEST_F(LuaHostTest, TheEventBusDropsEventsUntilADispatcherIsSetAndKeepsArgumentTypes) {
+  Pack({{"Assets/Scripts/Main.txt", kMain}});
+  LuaManager& host = LuaManager::Instance();
+  host.RestartLua(nullptr);
+  Frame(6);
+  EXPECT_NO_THROW(host.DispathcLuaEvent({std::string("FS_ON_EARLY")}));
+
+  host.SafeDoString(R"(
+    events = {}
+    function dispatch(...)
+      local n = select('#', ...)
+      local parts = {}
+      for i = 1, n do
+        local v = select(i, ...)
+        parts[#parts + 1] = (math.type(v) or type(v)) .. ':' .. tostring(v)
+      end
+      events[#events + 1] = table.concat(parts, ' ')
+      if select(1, ...) == 'FS_CMD_FAIL' then error('dispatcher failed') end
+    end)");
+  lua_State* L = host.LuaEnv();
+  lua_getglobal(L, "dispatch");
+  host.SetDispathcLuaEventFunc(engine::lua::LuaFunction(L, -1));
+  lua_pop(L, 1);
+  host.DispathcLuaEvent({std::string("FS_CMD_TEST"), std::int64_t{7}, 2.5, std::string("text"),
+                         true, nullptr, false});
+  EXPECT_EQ(Eval("events[1]"),
+            "string:FS_CMD_TEST integer:7 float:2.5 string:text boolean:true nil:nil "
+            "boolean:false");
+  try {
+    host.DispathcLuaEvent({std::string("FS_CMD_FAIL")});
+    FAIL() << "a dispatcher error must reach the raiser";
+  } catch (const engine::lua::LuaError& error) {
+    EXPECT_NE(std::string(error.what()).find("dispatcher failed"), std::string::npos);
+    EXPECT_NE(error.Traceback().find("stack traceback:"), std::string::npos);
+  }
+}
+
+TEST_F(LuaHostTest, AnErrorInMainIsReportedOnceWithItsTraceback) {
+  Pack({{"Assets/Scripts/Main.txt", "function Awake() error('awake failed') end"}});
+  LuaManager::Instance().RestartLua(nullptr);
+  Frame(6);
+  EXPECT_FALSE(LuaManager::Instance().InitCompleted());
+  bool reported = false;
+  for (const std::string& message : world.Messages(LogType::Error)) {
+    if (message.rfind("engine.lua exception: ", 0) == 0 &&
+        message.find("awake failed") != std::string::npos &&
+        message.find("\n stack traceback:") != std::string::npos) {
+      reported = true;
+    }
+  }
+  EXPECT_TRUE(reported);
+}
+
+TEST_F(LuaHostTest, AMissingScriptListIsOneErrorNamingIt) {
+  Pack({{"Assets/Scripts/Main.txt", kMain}, {"Assets/Configs/LuaMapFile.txt", "not json"}});
+  LuaManager::Instance().RestartLua(nullptr);
+  Frame(4);
+  auto errors = world.Messages(LogType::Error);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find("Assets/Configs/LuaMapFile.txt"), std::string::npos);
+  EXPECT_FALSE(LuaManager::Instance().InitCompleted());
+}
+
+TEST(LuaModuleNames, FollowTheLoadersKeys) {
+  EXPECT_EQ(LuaManager::ModuleNameOf("Assets/Scripts/Game/UI/Login.txt"), "Game.UI.Login");
+  EXPECT_EQ(LuaManager::ModuleNameOf("Assets/Game/UI/Login.txt"), "Game.UI.Login");
+  EXPECT_EQ(LuaManager::ModuleNameOf("Assets/Scripts/Main.txt"), "Main");
+}
+
+}  // namespace
+}  // namespace Common::Utils
