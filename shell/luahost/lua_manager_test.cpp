@@ -7,6 +7,7 @@
 
 #include "app/pack/content_builder.h"
 #include "engine/content/content_catalog.h"
+#include "engine/core/scene_object.h"
 #include "engine/lua/lua_runtime.h"
 #include "shell/content/res_manager.h"
 #include "testing/files.h"
@@ -186,7 +187,19 @@ TEST_F(LuaHostTest, TheEventBusDropsEventsUntilADispatcherIsSetAndKeepsArgumentT
   EXPECT_EQ(Eval("events[1]"),
             "string:FS_CMD_TEST integer:7 float:2.5 string:text boolean:true nil:nil "
             "boolean:false");
+  host.SafeDoString("function dispatch(name, unit) seenUnit = unit.Name end");
+  lua_getglobal(L, "dispatch");
+  host.SetDispathcLuaEventFunc(engine::lua::LuaFunction(L, -1));
+  lua_pop(L, 1);
+  auto unit = engine::SceneObject::Create("Knight");
+  host.DispathcLuaEvent(
+      {std::string("FS_CMD_NETCODE_UNIT_SPAWNED"), engine::Ref<engine::Object>(unit.Get())});
+  EXPECT_EQ(Eval("seenUnit"), "Knight");
   try {
+    host.SafeDoString("function dispatch() error('dispatcher failed') end");
+    lua_getglobal(L, "dispatch");
+    host.SetDispathcLuaEventFunc(engine::lua::LuaFunction(L, -1));
+    lua_pop(L, 1);
     host.DispathcLuaEvent({std::string("FS_CMD_FAIL")});
     FAIL() << "a dispatcher error must reach the raiser";
   } catch (const engine::lua::LuaError& error) {

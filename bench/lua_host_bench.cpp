@@ -1,0 +1,123 @@
+// The Lua host's hot paths against their natural peers, in one run:
+// - DispathcLuaEvent with four arguments against a raw lua_pcall of the same function;
+// - the preload of 2,000 scripts through the resource queue against luaL_loadbuffer of the same
+//   bytes.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <lua.hpp>
+
+#include "app/pack/content_builder.h"
+#include "engine/content/content_catalog.h"
+#include "engine/core/world.h"
+#include "shell/content/res_manager.h"
+#include "shell/luahost/lua_manager.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Common::Utils::LuaManager;
+
+constexpr int kScripts = 2000;
+
+fs::path BenchFolder(const char* name) {
+  fs::path folder = fs::temp_directory_path() /
+                    (std::string("tarnwick-bench-") + name + "-" + std::to_string(::getpid()));
+  fs::create_directories(folder);
+  return folder;
+}
+
+// A world whose host has an open state (an empty preload creates it) and a dispatcher.
+struct HostWorld {
+  HostWorld() {
+    world.GetPaths().persistentDataPath = BenchFolder("data").string();
+    LuaManager& host = LuaManager::Instance();
+    host.StartRoutine(host.RestartLua(R"({"target":[]})", nullptr));
+    host.SafeDoString("count = 0 function dispatch(name, a, b, c) count = count + 1 end");
+    lua_State* L = host.LuaEnv();
+    lua_getglobal(L, "dispatch");
+    host.SetDispathcLuaEventFunc(engine::lua::LuaFunction(L, -1));
+    lua_pop(L, 1);
+  }
+  engine::World world;
+};
+
+void BM_DispathcLuaEvent(benchmark::State& state) {
+  HostWorld host;
+  const std::vector<LuaManager::LuaEventArgument> event{std::string("FS_CMD_NETCODE_UNIT_SPAWNED"),
+                                                        std::int64_t{42}, 2.5, std::string("unit")};
+  for (auto _ : state) LuaManager::Instance().DispathcLuaEvent(event);
+}
+BENCHMARK(BM_DispathcLuaEvent);
+
+void BM_RawPcallOfTheDispatcher(benchmark::State& state) {
+  HostWorld host;
+  lua_State* L = LuaManager::Instance().LuaEnv();
+  for (auto _ : state) {
+    lua_getglobal(L, "dispatch");
+    lua_pushstring(L, "FS_CMD_NETCODE_UNIT_SPAWNED");
+    lua_pushinteger(L, 42);
+    lua_pushnumber(L, 2.5);
+    lua_pushstring(L, "unit");
+    if (lua_pcall(L, 4, 0, 0) != LUA_OK) state.SkipWithError(lua_tostring(L, -1));
+  }
+}
+BENCHMARK(BM_RawPcallOfTheDispatcher);
+
+// Packs kScripts small scripts once per run.
+const fs::path& PackedScripts() {
+  static const fs::path out = [] {
+    fs::path source = BenchFolder("source");
+    for (int i = 0; i < kScripts; ++i) {
+      fs::create_directories(source / "Assets/Scripts/Bench");
+      std::ofstream(source / ("Assets/Scripts/Bench/S" + std::to_string(i) + ".txt"))
+          << "local M = {} function M.value() return " << i << " end return M\n";
+    }
+    std::ofstream(source / "Assets/Scripts/Main.txt") << "function Awake() end\n";
+    fs::path packed = BenchFolder("packed");
+    tarnwick::pack::BuildContent(source.string(), packed.string());
+    return packed;
+  }();
+  return out;
+}
+
+void BM_PreloadThroughTheQueue(benchmark::State& state) {
+  const fs::path& packed = PackedScripts();
+  for (auto _ : state) {
+    engine::World world;
+    world.GetPaths().streamingAssetsPath = (packed / "app").string();
+    world.GetPaths().persistentDataPath = BenchFolder("data").string();
+    world.Service<engine::ContentCatalog>().InitializeAsync();
+    LuaManager& host = LuaManager::Instance();
+    host.RestartLua(nullptr);
+    for (int frame = 0; frame < 1000 && !host.InitCompleted(); ++frame) {
+      Common::Utils::ResManager::Instance().OnUpdate();
+      world.Step();
+    }
+    if (!host.InitCompleted()) state.SkipWithError("the preload did not finish");
+  }
+}
+BENCHMARK(BM_PreloadThroughTheQueue)->Unit(benchmark::kMillisecond);
+
+void BM_LoadBufferOfTheSameScripts(benchmark::State& state) {
+  std::vector<std::string> scripts;
+  for (int i = 0; i < kScripts; ++i) {
+    scripts.push_back("local M = {} function M.value() return " + std::to_string(i) +
+                      " end return M\n");
+  }
+  for (auto _ : state) {
+    lua_State* L = luaL_newstate();
+    for (const std::string& script : scripts) {
+      luaL_loadbuffer(L, script.data(), script.size(), "script");
+      lua_pop(L, 1);
+    }
+    lua_close(L);
+  }
+}
+BENCHMARK(BM_LoadBufferOfTheSameScripts)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
