@@ -11,11 +11,13 @@ namespace {
 // decode and encode: floats, integers, strings and nesting all survive the trip.
 constexpr char kCheck[] = R"(
   local rapidjson, text = ...
-  local value = rapidjson.decode(text)
-  if value == nil then return end
+  local value, failure = rapidjson.decode(text)
+  if failure then return end
   assert(rapidjson.encode(value, {pretty = true}))
   local sorted = assert(rapidjson.encode(value, {sort_keys = true}))
-  local again = assert(rapidjson.decode(sorted))
+  -- A decoded value may itself be false, so only the error tells a failure.
+  local again, error = rapidjson.decode(sorted)
+  assert(error == nil, error)
   assert(rapidjson.encode(again, {sort_keys = true}) == sorted, 'sorted text changed')
 )";
 
