@@ -2,6 +2,7 @@
 
 #include "engine/lua/binding/binder.h"
 #include "shell/content/res_manager.h"
+#include "shell/foundation/file_helper.h"
 #include "shell/luahost/lua_manager.h"
 #include "shell/luahost/referrer_stack.h"
 
@@ -52,11 +53,44 @@ void BindLuaManager(lua_State* L) {
               [](M& self, M::ProgressCallback progress) { self.RestartLua(std::move(progress)); });
 }
 
+void BindFileHelper(lua_State* L) {
+  using F = FileHelper;
+  engine::lua::Binder(L)
+      .Class<F>("Common.Utils.FileHelper")
+      .StaticMethod("FileExists", &F::FileExists)
+      .StaticMethod("DirExists", &F::DirExists)
+      .StaticMethod("GetFileNameFromUrl", &F::GetFileNameFromUrl)
+      .StaticMethod("CheckFileDir", &F::CheckFileDir)
+      .StaticMethod("SafeWriteAllBytes", &F::SafeWriteAllBytes)
+      .StaticMethod("SafeWriteAllLines", &F::SafeWriteAllLines)
+      .StaticMethod("SafeWriteAllText", &F::SafeWriteAllText)
+      .StaticMethod("SafeReadAllBytes", &F::SafeReadAllBytes)
+      .StaticMethod("SafeReadAllLines", &F::SafeReadAllLines)
+      .StaticMethod("SafeReadAllText", &F::SafeReadAllText)
+      .StaticMethod("SafeReadAllBase64", &F::SafeReadAllBase64)
+      .StaticMethod("SafeClearDir", &F::SafeClearDir)
+      .StaticMethod("SafeDeleteDir", &F::SafeDeleteDir)
+      .StaticMethod("SafeDeleteFiles",
+                    [](const std::string& folder, std::optional<std::string> pattern) {
+                      return F::SafeDeleteFiles(folder, pattern.value_or("*.*"));
+                    })
+      .StaticMethod("SafeDeleteFile", &F::SafeDeleteFile)
+      .StaticMethod("SafeRenameFile", &F::SafeRenameFile)
+      .StaticMethod("SafeCopyFile", &F::SafeCopyFile)
+      .StaticMethod(
+          "SafeCopyDir",
+          [](const std::string& from, const std::string& to, std::optional<std::string> pattern) {
+            return F::SafeCopyDir(from, to, pattern.value_or("*.*"));
+          })
+      .StaticMethod("GetFilesCount", &F::GetFilesCount);
+}
+
 }  // namespace
 
 void BindLuaHost(lua_State* L) {
   BindResManager(L);
   BindLuaManager(L);
+  BindFileHelper(L);
 }
 
 }  // namespace Common::Utils

@@ -234,6 +234,17 @@ TEST_F(LuaHostTest, AMissingScriptListIsOneErrorNamingIt) {
   EXPECT_FALSE(LuaManager::Instance().InitCompleted());
 }
 
+TEST_F(LuaHostTest, ScriptsReachTheFileHelper) {
+  Pack({{"Assets/Scripts/Main.txt", kMain}});
+  LuaManager::Instance().RestartLua(nullptr);
+  Frame(6);
+  const std::string file = (world.Root() / "lua/note.txt").string();
+  EXPECT_EQ(Eval("Shell.Common.Utils.FileHelper.SafeWriteAllText('" + file + "', 'hello')"),
+            "true");
+  EXPECT_EQ(Eval("Shell.Common.Utils.FileHelper.SafeReadAllText('" + file + "')"), "hello");
+  EXPECT_EQ(Eval("Shell.Common.Utils.FileHelper.SafeReadAllText('" + file + ".missing')"), "nil");
+}
+
 TEST(LuaModuleNames, FollowTheLoadersKeys) {
   EXPECT_EQ(LuaManager::ModuleNameOf("Assets/Scripts/Game/UI/Login.txt"), "Game.UI.Login");
   EXPECT_EQ(LuaManager::ModuleNameOf("Assets/Game/UI/Login.txt"), "Game.UI.Login");

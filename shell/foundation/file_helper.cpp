@@ -1,0 +1,521 @@
+#include "shell/foundation/file_helper.h"
+
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <span>
+#include <string_view>
+#include <system_error>
+#include <utility>
+
+#include "engine/core/log.h"
+
+namespace Common::Utils {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+[[noreturn]] void ThrowLastError(const char* what, const fs::path& path) {
+  throw fs::filesystem_error(what, path, std::error_code(errno, std::generic_category()));
+}
+
+// Runs work; any failure becomes one error line of `format`, filled with `args` and the failure's
+// message, and the empty result (false or nullopt).
+template <class Work, class... Args>
+auto Guarded(std::string_view format, Work&& work, const Args&... args) -> decltype(work()) {
+  try {
+    return work();
+  } catch (const std::exception& error) {
+    engine::LogError(fmt::format(fmt::runtime(format), args..., error.what()));
+    return {};
+  }
+}
+
+class FileDescriptor {
+ public:
+  FileDescriptor(const fs::path& path, int flags)
+      : path_(path), fd_(::open(path.c_str(), flags, 0666)) {
+    if (fd_ < 0) ThrowLastError("cannot open file", path);
+  }
+  ~FileDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+
+  int Get() const { return fd_; }
+  // Closing reports the last write errors of some file systems, so a write checks it.
+  void Close() {
+    int result = ::close(std::exchange(fd_, -1));
+    if (result != 0) ThrowLastError("cannot close file", path_);
+  }
+
+ private:
+  fs::path path_;
+  int fd_;
+};
+
+void WriteAll(FileDescriptor& file, std::string_view bytes, const fs::path& path) {
+  while (!bytes.empty()) {
+    ssize_t written = ::write(file.Get(), bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0) ThrowLastError("cannot write file", path);
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
+
+// Reads into `buffer`; 0 at the end of the file.
+std::size_t ReadSome(FileDescriptor& file, std::span<char> buffer, const fs::path& path) {
+  while (true) {
+    ssize_t count = ::read(file.Get(), buffer.data(), buffer.size());
+    if (count >= 0) return static_cast<std::size_t>(count);
+    if (errno != EINTR) ThrowLastError("cannot read file", path);
+  }
+}
+
+void WriteFile(const fs::path& path, std::string_view bytes) {
+  FileDescriptor file(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC);
+  WriteAll(file, bytes, path);
+  file.Close();
+}
+
+std::string ReadFile(const fs::path& path) {
+  FileDescriptor file(path, O_RDONLY | O_CLOEXEC);
+  std::string bytes;
+  std::array<char, 16384> buffer;
+  while (std::size_t count = ReadSome(file, buffer, path)) bytes.append(buffer.data(), count);
+  return bytes;
+}
+
+// Our own loop rather than std::filesystem::copy_file, whose errors do not always name the cause.
+void CopyContents(const fs::path& from, const fs::path& to) {
+  FileDescriptor in(from, O_RDONLY | O_CLOEXEC);
+  FileDescriptor out(to, O_WRONLY | O_TRUNC | O_CLOEXEC);
+  std::array<char, 16384> buffer;
+  while (std::size_t count = ReadSome(in, buffer, from)) {
+    WriteAll(out, std::string_view(buffer.data(), count), to);
+  }
+  out.Close();
+  fs::permissions(to, fs::status(from).permissions());
+}
+
+// Never through a symlink: changing a link's target is not what the caller asked for.
+void ClearAttributes(const fs::path& path) {
+  constexpr fs::perms kNormal = fs::perms::owner_read | fs::perms::owner_write;
+  fs::file_status status = fs::symlink_status(path);
+  if (!fs::is_regular_file(status) || (status.permissions() & kNormal) == kNormal) return;
+  fs::permissions(path, kNormal, fs::perm_options::add);
+}
+
+// A file made beside a target and renamed over it once complete; removed if never committed.
+class TemporaryBeside {
+ public:
+  explicit TemporaryBeside(const fs::path& target) {
+    std::string name = target.string() + ".XXXXXX";
+    int fd = ::mkstemp(name.data());
+    if (fd < 0) ThrowLastError("cannot create temporary file", target);
+    ::close(fd);
+    path_ = name;
+  }
+  ~TemporaryBeside() {
+    std::error_code ignored;
+    if (!path_.empty()) fs::remove(path_, ignored);
+  }
+  TemporaryBeside(const TemporaryBeside&) = delete;
+  TemporaryBeside& operator=(const TemporaryBeside&) = delete;
+
+  const fs::path& Path() const { return path_; }
+  void CommitTo(const fs::path& target) {
+    fs::rename(path_, target);
+    path_.clear();
+  }
+
+ private:
+  fs::path path_;
+};
+
+void CopyReplacing(const fs::path& from, const fs::path& to) {
+  TemporaryBeside copy(to);
+  CopyContents(from, copy.Path());
+  copy.CommitTo(to);
+}
+
+// A rename cannot cross file systems; then the source is copied over and removed.
+void Move(const fs::path& from, const fs::path& to) {
+  std::error_code error;
+  fs::rename(from, to, error);
+  if (error == std::errc::cross_device_link) {
+    CopyReplacing(from, to);
+    fs::remove(from);
+  } else if (error) {
+    throw fs::filesystem_error("cannot move file", from, to, error);
+  }
+}
+
+bool WildcardMatch(std::string_view name, std::string_view pattern) {
+  std::size_t n = 0, p = 0;
+  std::size_t star = std::string_view::npos, resume = 0;
+  while (n < name.size()) {
+    if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == name[n])) {
+      ++n;
+      ++p;
+    } else if (p < pattern.size() && pattern[p] == '*') {
+      star = p++;
+      resume = n;
+    } else if (star != std::string_view::npos) {
+      p = star + 1;
+      n = ++resume;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
+
+// A symlink to a directory counts as a directory, and the walk does not enter it.
+std::vector<fs::path> ListFiles(const fs::path& folder, const std::string& reg) {
+  std::vector<fs::path> files;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
+    if (!entry.is_directory() && WildcardMatch(entry.path().filename().string(), reg)) {
+      files.push_back(entry.path());
+    }
+  }
+  return files;
+}
+
+std::string TrimTrailingSlashes(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+
+void AppendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+constexpr char32_t kReplacement = 0xFFFD;
+
+// Code units of `size` bytes in the given byte order; a trailing partial unit is dropped.
+std::vector<char32_t> Units(std::string_view bytes, std::size_t size, bool bigEndian) {
+  std::vector<char32_t> units;
+  for (std::size_t i = 0; i + size <= bytes.size(); i += size) {
+    char32_t unit = 0;
+    for (std::size_t b = 0; b < size; ++b) {
+      auto byte = static_cast<unsigned char>(bytes[i + (bigEndian ? b : size - 1 - b)]);
+      unit = (unit << 8) | byte;
+    }
+    units.push_back(unit);
+  }
+  return units;
+}
+
+// Unpaired surrogates and a trailing odd byte become the replacement character.
+std::string FromUtf16(std::string_view bytes, bool bigEndian) {
+  std::vector<char32_t> units = Units(bytes, 2, bigEndian);
+  std::string text;
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    char32_t unit = units[i];
+    bool high = unit >= 0xD800 && unit < 0xDC00;
+    if (high && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] < 0xE000) {
+      AppendUtf8(text, 0x10000 + ((unit - 0xD800) << 10) + (units[++i] - 0xDC00));
+    } else {
+      AppendUtf8(text, unit >= 0xD800 && unit < 0xE000 ? kReplacement : unit);
+    }
+  }
+  if (bytes.size() % 2 != 0) AppendUtf8(text, kReplacement);
+  return text;
+}
+
+std::string FromUtf32(std::string_view bytes, bool bigEndian) {
+  std::string text;
+  for (char32_t unit : Units(bytes, 4, bigEndian)) {
+    bool valid = unit < 0x110000 && !(unit >= 0xD800 && unit < 0xE000);
+    AppendUtf8(text, valid ? unit : kReplacement);
+  }
+  if (bytes.size() % 4 != 0) AppendUtf8(text, kReplacement);
+  return text;
+}
+
+std::string DecodeText(std::string_view bytes) {
+  // UTF-32 LE before UTF-16 LE: its mark begins with the same two bytes.
+  if (bytes.starts_with("\xEF\xBB\xBF")) return std::string(bytes.substr(3));
+  if (bytes.starts_with(std::string_view("\xFF\xFE\0\0", 4)))
+    return FromUtf32(bytes.substr(4), false);
+  if (bytes.starts_with(std::string_view("\0\0\xFE\xFF", 4)))
+    return FromUtf32(bytes.substr(4), true);
+  if (bytes.starts_with("\xFF\xFE")) return FromUtf16(bytes.substr(2), false);
+  if (bytes.starts_with("\xFE\xFF")) return FromUtf16(bytes.substr(2), true);
+  return std::string(bytes);
+}
+
+std::vector<std::string> SplitLines(std::string_view text) {
+  std::vector<std::string> lines;
+  while (!text.empty()) {
+    std::size_t end = text.find_first_of("\r\n");
+    lines.emplace_back(text.substr(0, end));
+    if (end == std::string_view::npos) break;
+    bool crlf = text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n';
+    text.remove_prefix(end + (crlf ? 2 : 1));
+  }
+  return lines;
+}
+
+std::string Base64(const std::vector<std::uint8_t>& bytes) {
+  static constexpr char kAlphabet[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  out.reserve((bytes.size() + 2) / 3 * 4);
+  for (std::size_t i = 0; i < bytes.size(); i += 3) {
+    std::size_t count = std::min<std::size_t>(3, bytes.size() - i);
+    std::uint32_t group = bytes[i] << 16;
+    if (count > 1) group |= bytes[i + 1] << 8;
+    if (count > 2) group |= bytes[i + 2];
+    for (std::size_t c = 0; c < 4; ++c) {
+      out += c <= count ? kAlphabet[(group >> (18 - 6 * c)) & 0x3F] : '=';
+    }
+  }
+  return out;
+}
+
+bool WriteGuarded(std::string_view format, const std::string& outFile, std::string_view bytes) {
+  if (outFile.empty()) return false;
+  return Guarded(
+      format,
+      [&] {
+        FileHelper::CheckFileDir(outFile);
+        ClearAttributes(outFile);
+        WriteFile(outFile, bytes);
+        return true;
+      },
+      outFile);
+}
+
+template <class Decode>
+auto ReadGuarded(std::string_view format, const std::string& inFile, Decode&& decode)
+    -> std::optional<decltype(decode(std::string()))> {
+  if (inFile.empty() || !FileHelper::FileExists(inFile)) return std::nullopt;
+  return Guarded(
+      format,
+      [&] {
+        ClearAttributes(inFile);
+        return std::optional(decode(ReadFile(inFile)));
+      },
+      inFile);
+}
+
+}  // namespace
+
+bool FileHelper::FileExists(const std::string& path) {
+  std::error_code ignored;
+  return !path.empty() && fs::is_regular_file(path, ignored);
+}
+
+bool FileHelper::DirExists(const std::string& path) {
+  std::error_code ignored;
+  return !path.empty() && fs::is_directory(path, ignored);
+}
+
+std::optional<std::string> FileHelper::GetFileNameFromUrl(const std::string& url) {
+  std::size_t slash = url.rfind('/');
+  std::size_t point = url.rfind('.');
+  if (slash == std::string::npos || point == std::string::npos || point < slash) {
+    return std::nullopt;
+  }
+  return url.substr(slash, point - slash);
+}
+
+bool FileHelper::CheckFileDir(const std::string& filePath) {
+  if (filePath.empty()) return false;
+  fs::path folder = fs::path(filePath).parent_path();
+  if (!folder.empty() && !fs::is_directory(folder)) fs::create_directories(folder);
+  return true;
+}
+
+bool FileHelper::SafeWriteAllBytes(const std::string& outFile,
+                                   const std::vector<std::uint8_t>& outBytes) {
+  std::string_view bytes(reinterpret_cast<const char*>(outBytes.data()), outBytes.size());
+  return WriteGuarded("SafeWriteAllBytes failed! path = {0} with err = {1}", outFile, bytes);
+}
+
+bool FileHelper::SafeWriteAllLines(const std::string& outFile,
+                                   const std::vector<std::string>& outLines) {
+  std::string text;
+  for (const std::string& line : outLines) text += line + '\n';
+  return WriteGuarded("SafeWriteAllLines failed! path = {0} with err = {1}", outFile, text);
+}
+
+bool FileHelper::SafeWriteAllText(const std::string& outFile, const std::string& text) {
+  if (outFile.empty()) return false;
+  if (WriteGuarded("SafeWriteAllText failed! path = {0} with err = {1}", outFile, text)) {
+    return true;
+  }
+  SafeDeleteFile(outFile);
+  return false;
+}
+
+std::optional<std::vector<std::uint8_t>> FileHelper::SafeReadAllBytes(const std::string& inFile) {
+  return ReadGuarded("SafeReadAllBytes failed! path = {0} with err = {1}", inFile,
+                     [](const std::string& bytes) {
+                       return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+                     });
+}
+
+std::optional<std::vector<std::string>> FileHelper::SafeReadAllLines(const std::string& inFile) {
+  return ReadGuarded("SafeReadAllLines failed! path = {0} with err = {1}", inFile,
+                     [](const std::string& bytes) { return SplitLines(DecodeText(bytes)); });
+}
+
+std::optional<std::string> FileHelper::SafeReadAllText(const std::string& inFile) {
+  return ReadGuarded("SafeReadAllText failed! path = {0} with err = {1}", inFile,
+                     [](const std::string& bytes) { return DecodeText(bytes); });
+}
+
+std::optional<std::string> FileHelper::SafeReadAllBase64(const std::string& inFile) {
+  std::optional<std::vector<std::uint8_t>> bytes = SafeReadAllBytes(inFile);
+  if (!bytes) return std::nullopt;
+  return Base64(*bytes);
+}
+
+bool FileHelper::SafeClearDir(const std::string& folderPath) {
+  if (folderPath.empty()) return false;
+  return Guarded(
+      "SafeClearDir failed! path = {0} with err = {1}",
+      [&] {
+        if (DirExists(folderPath)) DeleteDirectory(folderPath);
+        fs::create_directories(folderPath);
+        return true;
+      },
+      folderPath);
+}
+
+bool FileHelper::SafeDeleteDir(const std::string& folderPath) {
+  if (folderPath.empty()) return false;
+  return Guarded(
+      "SafeDeleteDir failed! path = {0} with err: {1}",
+      [&] {
+        if (DirExists(folderPath)) DeleteDirectory(folderPath);
+        return true;
+      },
+      folderPath);
+}
+
+bool FileHelper::SafeDeleteFiles(const std::string& folderPath, const std::string& reg) {
+  if (!DirExists(folderPath)) return false;
+  return Guarded(
+      "SafeDeleteFiles failed! path = {0} with err: {1}",
+      [&] {
+        for (const fs::path& file : ListFiles(folderPath, reg)) SafeDeleteFile(file.string());
+        return true;
+      },
+      folderPath);
+}
+
+bool FileHelper::SafeDeleteFile(const std::string& filePath) {
+  if (filePath.empty()) return false;
+  return Guarded(
+      "SafeDeleteFile failed! path = {0} with err: {1}",
+      [&] {
+        if (FileExists(filePath)) {
+          ClearAttributes(filePath);
+          fs::remove(filePath);
+        }
+        return true;
+      },
+      filePath);
+}
+
+bool FileHelper::SafeRenameFile(const std::string& sourceFileName,
+                                const std::string& destFileName) {
+  if (sourceFileName.empty()) return false;
+  return Guarded(
+      "SafeRenameFile failed! path = {0} with err: {1}",
+      [&] {
+        if (FileExists(sourceFileName)) {
+          ClearAttributes(sourceFileName);
+          Move(sourceFileName, destFileName);
+        }
+        return true;
+      },
+      sourceFileName);
+}
+
+bool FileHelper::SafeCopyFile(const std::string& fromFile, const std::string& toFile) {
+  if (!FileExists(fromFile)) return false;
+  return Guarded(
+      "SafeCopyFile failed! formFile = {0}, toFile = {1}, with err = {2}",
+      [&] {
+        if (!CheckFileDir(toFile)) {
+          throw fs::filesystem_error("cannot copy file", fromFile,
+                                     std::make_error_code(std::errc::invalid_argument));
+        }
+        CopyReplacing(fromFile, toFile);
+        return true;
+      },
+      fromFile, toFile);
+}
+
+bool FileHelper::SafeCopyDir(const std::string& fromDir, const std::string& toDir,
+                             const std::string& reg) {
+  if (!DirExists(fromDir)) return false;
+  return Guarded(
+      "SafeCopyDir failed! fromDir = {0}, toDir = {1}, with err = {2}",
+      [&] {
+        fs::path from = TrimTrailingSlashes(fromDir);
+        fs::path to = TrimTrailingSlashes(toDir);
+        for (const fs::path& file : ListFiles(from, reg)) {
+          SafeCopyFile(file.string(), (to / file.lexically_relative(from)).string());
+        }
+        return true;
+      },
+      fromDir, toDir);
+}
+
+std::int64_t FileHelper::GetFilesCount(const std::string& path) {
+  std::int64_t count = 0;
+  try {
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(path)) {
+      if (!entry.is_directory()) ++count;
+    }
+  } catch (const std::exception& error) {
+    engine::LogError(error.what());
+  }
+  return count;
+}
+
+// Files first, then subdirectories, then the folder itself. A symlink is removed as a link.
+void FileHelper::DeleteDirectory(const fs::path& folder) {
+  if (fs::is_symlink(folder)) {
+    fs::remove(folder);
+    return;
+  }
+  std::vector<fs::path> files, subfolders;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+    (entry.is_directory() ? subfolders : files).push_back(entry.path());
+  }
+  for (const fs::path& file : files) {
+    ClearAttributes(file);
+    fs::remove(file);
+  }
+  for (const fs::path& subfolder : subfolders) DeleteDirectory(subfolder);
+  fs::remove(folder);
+}
+
+}  // namespace Common::Utils
