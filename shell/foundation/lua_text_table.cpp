@@ -1,0 +1,189 @@
+#include "shell/foundation/lua_text_table.h"
+
+#include <fmt/format.h>
+
+#include <stdexcept>
+#include <utility>
+
+#include "engine/core/log.h"
+#include "shell/foundation/lua_text_reader.h"
+#include "shell/foundation/lua_text_writer.h"
+
+namespace Common::Utils {
+
+bool ResultProgress::_Update(float value) {
+  m_fCurrent = value;
+  const float total = m_fTotal;
+  if (total != 0) m_fProgress = value / total;
+  if (m_fProgress == 1.0f) m_bIsDone = true;
+  return m_bIsDone;
+}
+
+ParseResult::ParseResult(float _fTotal, UpdateResult& _ur, SetResultObj& _sro)
+    : m_pProgress(std::make_shared<ResultProgress>(_fTotal)) {
+  _ur = [progress = m_pProgress](float value) { return progress->_Update(value); };
+  _sro = [this](std::shared_ptr<LuaTextTable> _t) { _SetResult(std::move(_t)); };
+}
+
+WriteResult::WriteResult(float _fTotal, UpdateResult& _ur)
+    : m_pProgress(std::make_shared<ResultProgress>(_fTotal)) {
+  _ur = [progress = m_pProgress](float value) { return progress->_Update(value); };
+}
+
+LuaTextTable::LuaTextTable(std::uint64_t total, UpdateResult update)
+    : m_pParseUpdate(std::move(update)), m_uTotalParse(total) {}
+
+LuaTextTable::~LuaTextTable() { Thread(std::thread()); }
+
+void LuaTextTable::Thread(std::thread thread) {
+  if (m_pThread.joinable()) m_pThread.join();
+  m_pThread = std::move(thread);
+}
+
+std::shared_ptr<LuaTextTable> LuaTextTable::ParseFromString(std::string_view _lstr) {
+  return _ParseFromString(LuaTextReader::Strip(_lstr));
+}
+
+std::shared_ptr<LuaTextTable> LuaTextTable::ParseFromStringEx(std::string_view _lstr) {
+  return _ParseFromStringEx(LuaTextReader::Strip(_lstr));
+}
+
+std::shared_ptr<LuaTextTable> LuaTextTable::ParseFromFile(const std::filesystem::path& _filePath) {
+  if (!std::filesystem::exists(_filePath)) return nullptr;
+  return ParseFromString(LuaTextReader::ReadAllText(_filePath));
+}
+
+std::shared_ptr<LuaTextTable> LuaTextTable::ParseFromFileEx(
+    const std::filesystem::path& _filePath) {
+  if (!std::filesystem::exists(_filePath)) return nullptr;
+  const std::string text = LuaTextReader::ReadAllText(_filePath);
+  engine::LogInfo(fmt::format("{0} ReadAllText-->[{1}][{2}]", _filePath.string(),
+                              LuaTextReader::CharacterCount(text), text));
+  return ParseFromStringEx(text);
+}
+
+std::shared_ptr<ParseResult> LuaTextTable::ParseFromStringAsync(std::string_view _lstr) {
+  return StartParse(LuaTextReader::Strip(_lstr));
+}
+
+std::shared_ptr<ParseResult> LuaTextTable::ParseFromStringExAsync(std::string_view _lstr) {
+  return _ParseFromStringExAsync(LuaTextReader::Strip(_lstr));
+}
+
+std::shared_ptr<ParseResult> LuaTextTable::ParseFormFileAsync(
+    const std::filesystem::path& _filePath) {
+  if (!std::filesystem::exists(_filePath)) return nullptr;
+  return ParseFromStringAsync(LuaTextReader::ReadAllText(_filePath));
+}
+
+std::shared_ptr<ParseResult> LuaTextTable::ParseFormFileExAsync(
+    const std::filesystem::path& _filePath) {
+  if (!std::filesystem::exists(_filePath)) return nullptr;
+  return ParseFromStringExAsync(LuaTextReader::ReadAllText(_filePath));
+}
+
+std::string LuaTextTable::_Preproccess(std::string_view _lstr) {
+  const std::size_t open = _lstr.find('{');
+  const std::size_t start = open == std::string_view::npos ? 0 : open + 1;
+  const std::size_t close = _lstr.rfind('}');
+  if (close == std::string_view::npos || close < start) {
+    throw std::invalid_argument("Lua-table text has no \"}\" after its first \"{\"");
+  }
+  return std::string(_lstr.substr(start, close - start));
+}
+
+std::shared_ptr<LuaTextTable> LuaTextTable::_ParseFromString(std::string_view _lstr) {
+  LuaTextReader::CheckDepth(_lstr);
+  auto table = std::make_shared<LuaTextTable>();
+  table->m_uTotalParse = _lstr.size();
+  LuaTextReader::Parse(*table, _lstr);
+  return table;
+}
+
+std::shared_ptr<LuaTextTable> LuaTextTable::_ParseFromStringEx(std::string_view _lstr) {
+  return _ParseFromString(_Preproccess(_lstr));
+}
+
+std::shared_ptr<ParseResult> LuaTextTable::_ParseFromStringExAsync(std::string_view _lstr) {
+  return StartParse(_Preproccess(_lstr));
+}
+
+std::shared_ptr<ParseResult> LuaTextTable::StartParse(std::string text) {
+  LuaTextReader::CheckDepth(text);
+  UpdateResult update;
+  SetResultObj setResult;
+  auto result = std::make_shared<ParseResult>(static_cast<float>(text.size()), update, setResult);
+  std::shared_ptr<LuaTextTable> table(new LuaTextTable(text.size(), std::move(update)));
+  setResult(table);
+  // The table joins its worker when destroyed, so the worker may hold it by address.
+  LuaTextTable* target = table.get();
+  table->Thread(
+      std::thread([target, text = std::move(text)] { LuaTextReader::Parse(*target, text); }));
+  return result;
+}
+
+void LuaTextTable::WriteToFile(const std::filesystem::path& _path) {
+  LuaTextWriter::WriteToFile(*this, _path);
+}
+
+void LuaTextTable::WriteToFileEx(const std::filesystem::path& _path, const std::string& _tabName) {
+  LuaTextWriter::WriteToFileEx(*this, _path, _tabName);
+}
+
+std::shared_ptr<WriteResult> LuaTextTable::WriteToFileAsync(const std::filesystem::path& _path) {
+  return StartWrite([this, _path] { WriteToFile(_path); });
+}
+
+std::shared_ptr<WriteResult> LuaTextTable::WriteToFileExAsync(const std::filesystem::path& _path,
+                                                              const std::string& _tabName) {
+  return StartWrite([this, _path, _tabName] { WriteToFileEx(_path, _tabName); });
+}
+
+std::shared_ptr<WriteResult> LuaTextTable::StartWrite(std::function<void()> write) {
+  // The previous worker still reads this table and owns its write sink.
+  Thread(std::thread());
+  UpdateResult update;
+  auto result = std::make_shared<WriteResult>(TotalWrite(), update);
+  m_pWriteUpdate = std::move(update);
+  Thread(std::thread(std::move(write)));
+  return result;
+}
+
+std::optional<std::string> LuaTextTable::GetField(const std::string& index) const {
+  const std::optional<std::string>* value = m_dictValue.Find(index);
+  return value ? *value : std::nullopt;
+}
+
+bool LuaTextTable::SetField(const std::string& index, std::optional<std::string> value) {
+  std::optional<std::string>* present = m_dictValue.Find(index);
+  if (!present) {
+    m_dictValue.Set(index, std::move(value));
+    UpdateWriteCount(1);
+  } else if (value) {
+    *present = std::move(value);
+  } else {
+    m_dictValue.Erase(index);
+    UpdateWriteCount(-1);
+  }
+  return true;
+}
+
+std::shared_ptr<LuaTextTable> LuaTextTable::Item(const std::string& index) const {
+  const std::shared_ptr<LuaTextTable>* table = m_dictTable.Find(index);
+  return table ? *table : nullptr;
+}
+
+void LuaTextTable::Item(const std::string& index, std::shared_ptr<LuaTextTable> table) {
+  if (!table) throw std::invalid_argument("LuaTextTable: a sub-table must be given");
+  table->m_pUpdater = [parent = weak_from_this()](std::int32_t _offset) {
+    if (const auto alive = parent.lock()) alive->UpdateWriteCount(_offset);
+  };
+  m_dictTable.Set(index, std::move(table));
+}
+
+void LuaTextTable::UpdateWriteCount(std::int32_t _offset) {
+  m_iTotalWrite += _offset;
+  if (m_pUpdater) m_pUpdater(_offset);
+}
+
+}  // namespace Common::Utils

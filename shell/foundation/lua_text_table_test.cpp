@@ -1,0 +1,296 @@
+#include "shell/foundation/lua_text_table.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "testing/files.h"
+#include "testing/test_world.h"
+
+namespace Common::Utils {
+namespace {
+
+using Entries = std::vector<std::pair<std::string, std::string>>;
+
+Entries Scalars(const LuaTextTable& table) {
+  Entries out;
+  for (const auto& [key, value] : table.Value()) out.emplace_back(key, value.value_or("<absent>"));
+  return out;
+}
+
+std::vector<std::string> TableKeys(const LuaTextTable& table) {
+  std::vector<std::string> out;
+  for (const auto& entry : table.Table()) out.push_back(entry.first);
+  return out;
+}
+
+// The whole tree in one line, so a round trip compares everything at once.
+std::string Dump(const LuaTextTable& table) {
+  std::string out;
+  for (const auto& [key, value] : table.Value()) out += key + "=" + value.value_or("") + ";";
+  for (const auto& [key, sub] : table.Table()) out += key + "{" + Dump(*sub) + "}";
+  return out;
+}
+
+struct ReaderCase {
+  const char* name;
+  const char* text;
+  Entries scalars;
+  std::vector<std::string> tables;
+};
+
+class ReaderCases : public ::testing::TestWithParam<ReaderCase> {};
+
+TEST_P(ReaderCases, ReadsScalarsAndSubTables) {
+  const ReaderCase& c = GetParam();
+  const auto table = LuaTextTable::ParseFromString(c.text);
+  EXPECT_EQ(Scalars(*table), c.scalars);
+  EXPECT_EQ(TableKeys(*table), c.tables);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LuaTextTable, ReaderCases,
+    ::testing::Values(
+        ReaderCase{"QuotedComma", "a=\"x, y\",", {{"a", "x,y"}}, {}},
+        ReaderCase{"KeylessScalarsShareTheEmptyKey", "\"p\",\"q\",", {{"", "p"}}, {}},
+        ReaderCase{"KeylessSubTablesAreNumbered", "{1,},{2,},", {}, {"1", "2"}},
+        ReaderCase{"FirstKeyWins", "x=1,x=2,", {{"x", "1"}}, {}},
+        ReaderCase{"ScalarWithoutCommaIsDropped", "x=1", {}, {}},
+        ReaderCase{
+            "BracketedAndBareKeysAgree", "[1]=\"x\",[\"n\"]=2,n=3,", {{"1", "x"}, {"n", "2"}}, {}},
+        ReaderCase{"SingleQuotedKeyKeepsQuotes", "['k']=1,", {{"'k'", "1"}}, {}},
+        ReaderCase{"EmptyBracketedKey", "[\"\"]=\"v\",", {{"", "v"}}, {}},
+        ReaderCase{"TwoCommasStoreEmptyValue", ",,", {{"", ""}}, {}},
+        ReaderCase{"WhiteSpaceIsRemovedEverywhere",
+                   "a = \"x y\" ,\r\n\tb\xC2\xA0=\xE3\x80\x80 2,",
+                   {{"a", "xy"}, {"b", "2"}},
+                   {}},
+        ReaderCase{"LineAndBlockComments",
+                   "a=1,-- note\nb=2,--[[ one\n]] x=9, --[[ two ]]c=3,",
+                   {{"a", "1"}, {"b", "2"}, {"c", "3"}},
+                   {}},
+        ReaderCase{"CommentOnLastLineStays", "a=1,--b=2,", {{"a", "1"}, {"--b", "2"}}, {}},
+        ReaderCase{"DoubleQuotesProtectBraces", "s=\"{a}\",", {{"s", "{a}"}}, {}},
+        ReaderCase{"SingleQuotesDoNot", "s='{a}',", {}, {"s"}},
+        ReaderCase{"ApostropheRunsTokenOn", "a=\"it's\",b=2,", {{"it's\",b", "2"}}, {}},
+        ReaderCase{"HyphensInValueStartAComment", "a=\"x--y\",\nb=2,", {{"xb", "2"}}, {}},
+        ReaderCase{"UnmatchedBraceClosesAtLastCharacter", "a={b=1,", {}, {"a"}},
+        ReaderCase{"UnmatchedBraceAtEndIsEmpty", "a={", {}, {"a"}},
+        ReaderCase{"RepeatedSubTableIsWalkedAsParent",
+                   "t={a=1,},t={b=2,},",
+                   {{"b", "2"}, {"", "}"}},
+                   {"t"}},
+        ReaderCase{"EmptyText", "", {}, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(LuaTextTable, SubTablesHoldTheirEntriesAndCounts) {
+  const auto table = LuaTextTable::ParseFromString("a=1,t={x=2,{y=3,},},u={}");
+  EXPECT_EQ(Dump(*table), "a=1;t{x=2;1{y=3;}}u{}");
+  EXPECT_EQ(table->TotalWrite(), 3.0f);
+  EXPECT_EQ(table->Item("t")->TotalWrite(), 2.0f);
+  EXPECT_EQ(table->CurrentPares(), table->TotalParse());
+  EXPECT_EQ((*table)["missing"], nullptr);
+}
+
+TEST(LuaTextTable, NestedRepeatedKeysFinishAndSaturateTheCount) {
+  // Each repeat is walked again within its parent, doubling the count per level.
+  std::string text = "a={},";
+  for (int i = 0; i < 150; ++i) text = "a={},a={" + text + "},";
+  const auto table = LuaTextTable::ParseFromString(text);
+  EXPECT_EQ(TableKeys(*table), std::vector<std::string>{"a"});
+  EXPECT_GT(table->CurrentPares(), 1e18f);
+}
+
+TEST(LuaTextTable, RejectsNestingBeyondTheCap) {
+  const auto nested = [](int depth) { return std::string(depth, '{') + std::string(depth, '}'); };
+  EXPECT_NO_THROW(LuaTextTable::ParseFromString(nested(LuaTextTable::kMaxDepth)));
+  EXPECT_THROW(LuaTextTable::ParseFromString(nested(LuaTextTable::kMaxDepth + 1)),
+               std::invalid_argument);
+  EXPECT_THROW(LuaTextTable::ParseFromStringAsync(nested(LuaTextTable::kMaxDepth + 1)),
+               std::invalid_argument);
+}
+
+TEST(LuaTextTable, ExReaderNeedsAClosingBraceAfterTheFirstOpening) {
+  EXPECT_EQ(Dump(*LuaTextTable::ParseFromStringEx("t = { a = 1, } -- end")), "a=1;");
+  for (const char* text : {"a=1,", "}a={"}) {
+    EXPECT_THROW(LuaTextTable::ParseFromStringEx(text), std::invalid_argument) << text;
+  }
+}
+
+constexpr char kKeyStore[] = "\xEF\xBB\xBFUnknowName = {\n    [\"a\"] = 1,\n    [\"b\"] = 2,\n}\n";
+
+TEST(LuaTextTable, FileReadersAndTheKeyStore) {
+  testing::TestWorld world;
+  const auto path = world.Root() / "store.txt";
+  testing::WriteText(path, kKeyStore);
+
+  EXPECT_EQ(Dump(*LuaTextTable::ParseFromFileEx(path)), "a=1;b=2;");
+  EXPECT_EQ(Dump(*LuaTextTable::ParseFromFile(path)), "UnknowName{a=1;b=2;}");
+  const std::string text(kKeyStore + 3);
+  EXPECT_TRUE(world.Logged(
+      engine::LogType::Log,
+      path.string() + " ReadAllText-->[" + std::to_string(text.size()) + "][" + text + "]"));
+
+  const auto missing = world.Root() / "missing.txt";
+  EXPECT_EQ(LuaTextTable::ParseFromFile(missing), nullptr);
+  EXPECT_EQ(LuaTextTable::ParseFromFileEx(missing), nullptr);
+  EXPECT_EQ(LuaTextTable::ParseFormFileAsync(missing), nullptr);
+  EXPECT_EQ(LuaTextTable::ParseFormFileExAsync(missing), nullptr);
+  EXPECT_THROW(LuaTextTable::ParseFromFile(world.Root()), std::runtime_error);
+}
+
+TEST(LuaTextTable, FileReaderDecodesUtf16) {
+  testing::TestWorld world;
+  const auto path = world.Root() / "wide.txt";
+  testing::WriteText(path, std::string("\xFF\xFE"
+                                       "a\0=\0\xE9\0,\0",
+                                       10));
+  EXPECT_EQ(Dump(*LuaTextTable::ParseFromFile(path)), "a=\xC3\xA9;");
+}
+
+// version 007 and +7 re-print as integers, TRUE stays bare, 1.5 is quoted, 5 is an integer key.
+std::shared_ptr<LuaTextTable> GoldenTable() {
+  auto table = std::make_shared<LuaTextTable>();
+  table->SetField("version", "007");
+  table->SetField("flag", "TRUE");
+  table->SetField("ratio", "1.5");
+  auto five = std::make_shared<LuaTextTable>();
+  five->SetField("1", "+7");
+  five->SetField("k", std::nullopt);
+  auto deep = std::make_shared<LuaTextTable>();
+  deep->SetField("a", "false");
+  five->Item("deep", deep);
+  table->Item("5", five);
+  return table;
+}
+
+constexpr char kGoldenEx[] =
+    "\xEF\xBB\xBF"
+    "Cfg = {\n"
+    "    [\"version\"] = 7,\n"
+    "    [\"flag\"] = TRUE,\n"
+    "    [\"ratio\"] = \"1.5\",\n"
+    "    [5] = {\n"
+    "        [1] = 7,\n"
+    "        [\"k\"] = \"\",\n"
+    "        [\"deep\"] = {\n"
+    "            [\"a\"] = false,\n"
+    "        },\n"
+    "    },\n"
+    "}\n";
+
+constexpr char kGolden[] =
+    "\xEF\xBB\xBF"
+    "[\"version\"] = 7,\n"
+    "[\"flag\"] = TRUE,\n"
+    "[\"ratio\"] = \"1.5\",\n"
+    "Unknow_5 = {\n"
+    "    [1] = 7,\n"
+    "    [\"k\"] = \"\",\n"
+    "    [\"deep\"] = {\n"
+    "        [\"a\"] = false,\n"
+    "    },\n"
+    "}\n";
+
+TEST(LuaTextTable, WritersProduceExactBytes) {
+  testing::TestWorld world;
+  const auto table = GoldenTable();
+  table->WriteToFileEx(world.Root() / "ex.txt", "Cfg");
+  table->WriteToFile(world.Root() / "plain.txt");
+  EXPECT_EQ(testing::ReadBytes(world.Root() / "ex.txt"), testing::Bytes(kGoldenEx));
+  EXPECT_EQ(testing::ReadBytes(world.Root() / "plain.txt"), testing::Bytes(kGolden));
+  // Six scalar lines per write, counted by every table above the line.
+  EXPECT_EQ(table->CurrentWrite(), 12.0f);
+  EXPECT_EQ(table->Item("5")->CurrentWrite(), 6.0f);
+}
+
+TEST(LuaTextTable, WrittenFilesReadBackThroughTheMatchingReader) {
+  testing::TestWorld world;
+  const auto table = GoldenTable();
+  table->SetField("spaced", "a b");
+  table->SetField("", "empty key");
+  table->WriteToFileEx(world.Root() / "ex.txt");
+  table->WriteToFile(world.Root() / "plain.txt");
+  const std::string inner = "1=7;k=;deep{a=false;}";
+  const std::string scalars = "version=7;flag=TRUE;ratio=1.5;spaced=ab;=emptykey;";
+  EXPECT_EQ(Dump(*LuaTextTable::ParseFromFileEx(world.Root() / "ex.txt")),
+            scalars + "5{" + inner + "}");
+  EXPECT_EQ(Dump(*LuaTextTable::ParseFromFile(world.Root() / "plain.txt")),
+            scalars + "Unknow_5{" + inner + "}");
+}
+
+TEST(LuaTextTable, FailedWriteLeavesNothingBehind) {
+  testing::TestWorld world;
+  const auto target = world.Root() / "no-such-folder" / "out.txt";
+  EXPECT_NO_THROW(GoldenTable()->WriteToFile(target));
+  EXPECT_FALSE(std::filesystem::exists(target.parent_path()));
+}
+
+TEST(LuaTextTable, FieldsKeepOrderReuseFreedSlotsAndReportToParent) {
+  auto parent = std::make_shared<LuaTextTable>();
+  auto child = std::make_shared<LuaTextTable>();
+  parent->Item("c", child);
+  for (const char* key : {"a", "b", "c"}) child->SetField(key, key);
+  child->SetField("b", std::nullopt);
+  child->SetField("a", "A");
+  child->SetField("d", std::nullopt);
+  EXPECT_EQ(Scalars(*child), (Entries{{"a", "A"}, {"d", "<absent>"}, {"c", "c"}}));
+  EXPECT_EQ(child->GetField("d"), std::nullopt);
+  EXPECT_EQ(child->GetField("a"), "A");
+  EXPECT_EQ(child->TotalWrite(), 3.0f);
+  EXPECT_EQ(parent->TotalWrite(), 3.0f);
+  EXPECT_THROW(parent->Item("x", nullptr), std::invalid_argument);
+}
+
+TEST(LuaTextTable, AsyncParseReachesDoneWithRisingProgress) {
+  std::string text = "big = {\n";
+  for (int i = 0; i < 5000; ++i) {
+    text += "  [\"k" + std::to_string(i) + "\"] = { v = " + std::to_string(i) + ", },\n";
+  }
+  text += "}\n";
+  const auto result = LuaTextTable::ParseFromStringExAsync(text);
+  ASSERT_NE(result->Obj(), nullptr);
+  float last = 0;
+  while (!result->IsDone()) {
+    const float progress = result->Progress();
+    EXPECT_GE(progress, last);
+    last = progress;
+    std::this_thread::yield();
+  }
+  EXPECT_EQ(result->Progress(), 1.0f);
+  EXPECT_EQ(result->Current(), result->Total());
+  EXPECT_EQ(result->Obj()->Table().Size(), 5000u);
+  EXPECT_EQ(result->Obj()->Item("k4999")->GetField("v"), "4999");
+}
+
+TEST(LuaTextTable, AsyncParseOfEmptyTextNeverProgresses) {
+  const auto result = LuaTextTable::ParseFromStringAsync(" -- nothing\n");
+  result->Obj()->Thread(std::thread());
+  EXPECT_FALSE(result->IsDone());
+  EXPECT_EQ(result->Progress(), 0.0f);
+  EXPECT_EQ(result->Obj()->Value().Size(), 0u);
+}
+
+TEST(LuaTextTable, TwoAsyncWritesInARow) {
+  testing::TestWorld world;
+  const auto path = world.Root() / "async.txt";
+  const auto table = GoldenTable();
+  const auto first = table->WriteToFileExAsync(path, "Cfg");
+  const auto second = table->WriteToFileExAsync(path, "Cfg");
+  // The second write waits for the first before it starts.
+  // Sub-tables linked after their scalars were set add nothing to the total of 3.
+  EXPECT_TRUE(first->IsDone());
+  EXPECT_EQ(first->Total(), 3.0f);
+  table->Thread(std::thread());
+  // The write count is never reset, so the second write overshoots its total.
+  EXPECT_FALSE(second->IsDone());
+  EXPECT_EQ(second->Current(), 12.0f);
+  EXPECT_EQ(testing::ReadBytes(path), testing::Bytes(kGoldenEx));
+}
+
+}  // namespace
+}  // namespace Common::Utils

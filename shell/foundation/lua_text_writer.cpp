@@ -1,0 +1,156 @@
+#include "shell/foundation/lua_text_writer.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <fstream>
+#include <functional>
+#include <string_view>
+#include <system_error>
+#include <thread>
+
+namespace Common::Utils {
+
+namespace {
+
+constexpr std::string_view kIndent = "    ";
+
+std::string_view TrimWhite(std::string_view text) {
+  constexpr std::string_view white = " \t\n\v\f\r";
+  const std::size_t first = text.find_first_not_of(white);
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(white) - first + 1);
+}
+
+// A signed 64-bit decimal integer with optional surrounding white space and leading sign.
+std::optional<std::int64_t> AsInteger(std::string_view text) {
+  text = TrimWhite(text);
+  if (text.starts_with('+')) text.remove_prefix(1);
+  const std::string_view digits = text.starts_with('-') ? text.substr(1) : text;
+  if (digits.empty() ||
+      !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    return std::nullopt;
+  }
+  std::int64_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+bool IsBoolean(std::string_view text) {
+  text = TrimWhite(text);
+  const auto equals = [text](std::string_view word) {
+    return std::equal(text.begin(), text.end(), word.begin(), word.end(), [](char a, char b) {
+      return std::tolower(static_cast<unsigned char>(a)) == b;
+    });
+  };
+  return equals("true") || equals("false");
+}
+
+std::string BracketedKey(const std::string& key) {
+  if (const auto integer = AsInteger(key)) return "[" + std::to_string(*integer) + "]";
+  return "[\"" + key + "\"]";
+}
+
+std::string ValueText(const std::optional<std::string>& value) {
+  if (!value) return "\"\"";
+  if (const auto integer = AsInteger(*value)) return std::to_string(*integer);
+  if (IsBoolean(*value)) return *value;
+  return "\"" + *value + "\"";
+}
+
+}  // namespace
+
+void LuaTextWriter::WriteToFile(LuaTextTable& table, const std::filesystem::path& path) {
+  Replace(path, table, [](LuaTextWriter& writer) {
+    writer.Scalars(writer.top_, "");
+    writer.Tables(writer.top_, "", 0);
+  });
+}
+
+void LuaTextWriter::WriteToFileEx(LuaTextTable& table, const std::filesystem::path& path,
+                                  const std::string& tabName) {
+  Replace(path, table, [&tabName](LuaTextWriter& writer) {
+    writer.out_ << tabName << " = {\n";
+    writer.Scalars(writer.top_, std::string(kIndent));
+    writer.Tables(writer.top_, std::string(kIndent), 1);
+    writer.out_ << "}\n";
+  });
+}
+
+LuaTextWriter::LuaTextWriter(LuaTextTable& top, std::ostream& out)
+    : top_(top), out_(out), chain_{&top}, total_(static_cast<float>(top.m_iTotalWrite)) {}
+
+void LuaTextWriter::Replace(const std::filesystem::path& target, LuaTextTable& top,
+                            const std::function<void(LuaTextWriter&)>& body) {
+  // Named per thread, so writes of different tables to one target do not share it.
+  const std::filesystem::path temporary =
+      target.parent_path() /
+      (target.filename().string() + "." +
+       std::to_string(std::hash<std::thread::id>{}(std::this_thread::get_id())) + ".tmp");
+  std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+  if (!out) return;
+  LuaTextWriter writer(top, out);
+  out << "\xEF\xBB\xBF";
+  body(writer);
+  out.flush();
+  const bool written = static_cast<bool>(out);
+  out.close();
+  std::error_code ignored;
+  if (written && !out.fail()) {
+    std::filesystem::rename(temporary, target, ignored);
+  }
+  std::filesystem::remove(temporary, ignored);
+  writer.Finish();
+}
+
+void LuaTextWriter::Scalars(const LuaTextTable& table, const std::string& indent) {
+  for (const auto& [key, value] : table.m_dictValue) {
+    out_ << indent << BracketedKey(key) << " = " << ValueText(value) << ",\n";
+    CountLine();
+  }
+}
+
+void LuaTextWriter::Tables(const LuaTextTable& table, const std::string& indent, int depth) {
+  for (const auto& [key, sub] : table.m_dictTable) {
+    const auto integer = AsInteger(key);
+    if (depth > 0) {
+      out_ << indent << BracketedKey(key) << " = {\n";
+    } else if (integer) {
+      out_ << indent << "Unknow_" << *integer << " = {\n";
+    } else {
+      out_ << indent << key << " = {\n";
+    }
+    const std::string inner = indent + std::string(kIndent);
+    chain_.push_back(sub.get());
+    Scalars(*sub, inner);
+    Tables(*sub, inner, depth + 1);
+    chain_.pop_back();
+    out_ << indent << (depth > 0 ? "},\n" : "}\n");
+  }
+}
+
+void LuaTextWriter::CountLine() {
+  for (LuaTextTable* table : chain_) ++table->m_iCurrentWrite;
+  const std::int64_t count = top_.m_iCurrentWrite;
+  if (heldFrom_ || static_cast<float>(count) >= total_) {
+    if (!heldFrom_) heldFrom_ = count;
+    return;
+  }
+  Deliver(static_cast<float>(count));
+}
+
+void LuaTextWriter::Finish() {
+  if (!heldFrom_) return;
+  for (std::int64_t count = *heldFrom_; count <= top_.m_iCurrentWrite && top_.m_pWriteUpdate;
+       ++count) {
+    Deliver(static_cast<float>(count));
+  }
+}
+
+void LuaTextWriter::Deliver(float value) {
+  UpdateResult& sink = top_.m_pWriteUpdate;
+  if (sink && sink(value)) sink = nullptr;
+}
+
+}  // namespace Common::Utils

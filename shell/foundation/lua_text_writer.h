@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "shell/foundation/lua_text_table.h"
+
+namespace Common::Utils {
+
+// The writing half of LuaTextTable: one entry per line, scalars before sub-tables.
+class LuaTextWriter {
+ public:
+  static void WriteToFile(LuaTextTable& table, const std::filesystem::path& path);
+  static void WriteToFileEx(LuaTextTable& table, const std::filesystem::path& path,
+                            const std::string& tabName);
+
+ private:
+  LuaTextWriter(LuaTextTable& top, std::ostream& out);
+
+  // Writes into a temporary file beside `target` and renames it over the target, so a reader
+  // never sees half a file. Any failure leaves the target as it was.
+  static void Replace(const std::filesystem::path& target, LuaTextTable& top,
+                      const std::function<void(LuaTextWriter&)>& body);
+  void Scalars(const LuaTextTable& table, const std::string& indent);
+  void Tables(const LuaTextTable& table, const std::string& indent, int depth);
+  void CountLine();
+  void Finish();
+  void Deliver(float value);
+
+  LuaTextTable& top_;
+  std::ostream& out_;
+  // The tables from the one the write began on down to the one being written.
+  std::vector<LuaTextTable*> chain_;
+  float total_;
+  // The first count that could complete the sink; it waits until the file is in place.
+  std::optional<std::int64_t> heldFrom_;
+};
+
+}  // namespace Common::Utils
