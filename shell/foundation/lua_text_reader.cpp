@@ -9,6 +9,8 @@
 #include <stdexcept>
 #include <unordered_set>
 
+#include "shell/foundation/text_decoding.h"
+
 namespace Common::Utils {
 
 namespace {
@@ -55,68 +57,6 @@ std::size_t CommentEnd(std::string_view text, std::size_t start, std::size_t las
     }
   }
   return lineEnd == kNone ? kNone : lineEnd + 1;
-}
-
-void AppendUtf8(std::string& out, char32_t code) {
-  if (code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) code = 0xFFFD;
-  if (code < 0x80) {
-    out += static_cast<char>(code);
-  } else if (code < 0x800) {
-    out += static_cast<char>(0xC0 | (code >> 6));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else if (code < 0x10000) {
-    out += static_cast<char>(0xE0 | (code >> 12));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (code >> 18));
-    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  }
-}
-
-char32_t Unit(std::string_view bytes, std::size_t at, std::size_t width, bool bigEndian) {
-  char32_t unit = 0;
-  for (std::size_t k = 0; k < width; ++k) {
-    const auto byte = static_cast<unsigned char>(bytes[at + (bigEndian ? k : width - 1 - k)]);
-    unit = (unit << 8) | byte;
-  }
-  return unit;
-}
-
-std::string FromUtf16(std::string_view bytes, bool bigEndian) {
-  std::string out;
-  for (std::size_t at = 0; at + 1 < bytes.size(); at += 2) {
-    char32_t unit = Unit(bytes, at, 2, bigEndian);
-    if (unit >= 0xD800 && unit <= 0xDBFF && at + 3 < bytes.size()) {
-      const char32_t low = Unit(bytes, at + 2, 2, bigEndian);
-      if (low >= 0xDC00 && low <= 0xDFFF) {
-        unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
-        at += 2;
-      }
-    }
-    AppendUtf8(out, unit);
-  }
-  return out;
-}
-
-std::string FromUtf32(std::string_view bytes, bool bigEndian) {
-  std::string out;
-  for (std::size_t at = 0; at + 3 < bytes.size(); at += 4)
-    AppendUtf8(out, Unit(bytes, at, 4, bigEndian));
-  return out;
-}
-
-std::string DecodeText(std::string_view bytes) {
-  if (bytes.starts_with("\xEF\xBB\xBF")) return std::string(bytes.substr(3));
-  if (bytes.starts_with(std::string_view("\xFF\xFE\0\0", 4)))
-    return FromUtf32(bytes.substr(4), false);
-  if (bytes.starts_with(std::string_view("\0\0\xFE\xFF", 4)))
-    return FromUtf32(bytes.substr(4), true);
-  if (bytes.starts_with("\xFF\xFE")) return FromUtf16(bytes.substr(2), false);
-  if (bytes.starts_with("\xFE\xFF")) return FromUtf16(bytes.substr(2), true);
-  return std::string(bytes);
 }
 
 }  // namespace
