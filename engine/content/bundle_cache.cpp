@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "engine/content/catalog_data.h"
+#include "engine/core/path_safety.h"
 
 namespace engine {
 
@@ -44,8 +45,7 @@ fs::path BundleCache::Inside(const fs::path& relative) const {
   if (failed) return {};
   const fs::path target = fs::weakly_canonical(base / relative, failed);
   if (failed) return {};
-  const fs::path within = target.lexically_relative(base);
-  if (within.empty() || within == "." || *within.begin() == "..") return {};
+  if (!IsInsideFolder(base, target)) return {};
   return root_ / relative;
 }
 

@@ -15,6 +15,7 @@
 #include "engine/content/bundle_writer.h"
 #include "engine/content/catalog_data.h"
 #include "engine/content/prefab_asset.h"
+#include "engine/core/path_safety.h"
 
 namespace engine {
 
@@ -32,11 +33,6 @@ std::optional<std::vector<std::uint8_t>> ReadBytes(const fs::path& file) {
                                   std::istreambuf_iterator<char>()};
   if (in.bad()) return std::nullopt;
   return bytes;
-}
-
-bool IsInside(const fs::path& file, const fs::path& folder) {
-  auto [inFolder, inFile] = std::mismatch(folder.begin(), folder.end(), file.begin(), file.end());
-  return inFolder == folder.end() && inFile != file.end();
 }
 
 // An asset takes its file's name, without the folders.
@@ -113,7 +109,7 @@ std::shared_ptr<Asset> Resources::LoadFile(const std::string& path, std::string&
   for (const char* extension : kExtensions) {
     const fs::path file = folder / (path + extension);
     if (!fs::is_regular_file(file, failed)) continue;
-    if (!IsInside(fs::canonical(file, failed), folder)) {
+    if (!IsInsideFolder(folder, fs::canonical(file, failed))) {
       error = "the file lies outside the Resources folder";
       return nullptr;
     }

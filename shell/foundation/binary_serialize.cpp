@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "engine/core/path_safety.h"
 #include "engine/core/world.h"
 
 namespace Common::Template {
@@ -32,16 +33,6 @@ void BinarySerialize::FormatPath(std::string& path, std::string& name) {
   path = slashed.substr(0, last);
 }
 
-namespace {
-
-bool IsInside(const fs::path& root, const fs::path& candidate) {
-  auto [rootEnd, candidateAt] =
-      std::mismatch(root.begin(), root.end(), candidate.begin(), candidate.end());
-  return rootEnd == root.end() && candidateAt != candidate.end();
-}
-
-}  // namespace
-
 fs::path BinarySerialize::PrepareFile(const std::string& path, const char* logFormat) {
   engine::World& world = engine::World::Current();
   const std::string& persistent = world.GetPaths().persistentDataPath;
@@ -56,7 +47,7 @@ fs::path BinarySerialize::PrepareFile(const std::string& path, const char* logFo
   const std::string file = folder + name;
 
   const fs::path root = fs::weakly_canonical(persistent);
-  if (!IsInside(root, fs::weakly_canonical(file))) {
+  if (!engine::IsInsideFolder(root, fs::weakly_canonical(file))) {
     throw std::invalid_argument(
         "BinarySerialize refuses a path outside the persistent data folder: " + path);
   }
