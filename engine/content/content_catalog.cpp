@@ -56,7 +56,7 @@ std::string ContentCatalog::CachePath() const {
   return world_.GetPaths().persistentDataPath + "/" + cacheFolderName_;
 }
 
-BundleCache& ContentCatalog::Bundles() {
+BundleCache& ContentCatalog::Bundles() const {
   std::string root = CachePath();
   if (!bundles_ || bundles_->Root() != root) bundles_ = std::make_unique<BundleCache>(root);
   return *bundles_;
@@ -561,13 +561,14 @@ std::vector<LocationPtr> ContentCatalog::BundleDependencies(
   return bundles;
 }
 
-std::int64_t ContentCatalog::DownloadSize(const IResourceLocation& bundle) const {
+bool ContentCatalog::NeedsDownload(const IResourceLocation& bundle) const {
   const auto& options = bundle.Data();
-  if (!options || !IsRemote(TransformInternalId(bundle))) return 0;
-  if (const_cast<ContentCatalog*>(this)->Bundles().IsCached(options->bundleName, options->hash)) {
-    return 0;
-  }
-  return std::max<std::int64_t>(options->bundleSize, 0);
+  return options && IsRemote(TransformInternalId(bundle)) &&
+         !Bundles().IsCached(options->bundleName, options->hash);
+}
+
+std::int64_t ContentCatalog::DownloadSize(const IResourceLocation& bundle) const {
+  return NeedsDownload(bundle) ? std::max<std::int64_t>(bundle.Data()->bundleSize, 0) : 0;
 }
 
 AsyncOperationHandle ContentCatalog::GetDownloadSizeAsync(const std::vector<std::string>& keys) {
@@ -590,11 +591,7 @@ AsyncOperationHandle ContentCatalog::DownloadDependenciesAsync(
   operation->autoRelease = autoReleaseHandle;
   std::vector<LocationPtr> toFetch;
   for (const LocationPtr& bundle : BundleDependencies(locations)) {
-    const auto& options = *bundle->Data();
-    if (IsRemote(TransformInternalId(*bundle)) &&
-        !Bundles().IsCached(options.bundleName, options.hash)) {
-      toFetch.push_back(bundle);
-    }
+    if (NeedsDownload(*bundle)) toFetch.push_back(bundle);
   }
   if (toFetch.empty()) {
     Succeed(operation, nullptr, true);

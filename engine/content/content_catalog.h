@@ -62,7 +62,7 @@ class ContentCatalog {
   const std::string& CacheFolderName() const { return cacheFolderName_; }
   void SetCacheFolderName(std::string name) { cacheFolderName_ = std::move(name); }
   std::string CachePath() const;  // <persistent data>/<cache folder name>
-  BundleCache& Bundles();
+  BundleCache& Bundles() const;
 
   // "{Name}" placeholders are resolved only from this table and the catalog's own names; an
   // unknown one stays as it is.
@@ -133,6 +133,8 @@ class ContentCatalog {
 
   // The bundle locations (with request options) the keys' resources depend on, each once.
   std::vector<LocationPtr> BundleDependencies(const std::vector<LocationPtr>& locations) const;
+  // A remote bundle location whose version the bundle cache lacks.
+  bool NeedsDownload(const IResourceLocation& bundle) const;
   // Bytes to fetch for one bundle location: 0 when it is local or already cached.
   std::int64_t DownloadSize(const IResourceLocation& bundle) const;
 
@@ -162,7 +164,7 @@ class ContentCatalog {
 
   World& world_;
   std::string cacheFolderName_ = "ContentCache";
-  std::unique_ptr<BundleCache> bundles_;
+  mutable std::unique_ptr<BundleCache> bundles_;  // made for the current cache folder on use
   std::map<std::string, std::string> placeholders_;
   InternalIdTransform transform_;
   WebFetch fetch_;
