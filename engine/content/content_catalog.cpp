@@ -512,27 +512,15 @@ void ContentCatalog::LoadCatalogText(const std::shared_ptr<AsyncOperation>& oper
       Fail(operation, error.what());
     }
   };
-  if (!IsRemote(path)) {
-    std::string text;
-    if (ReadFile(path, text)) {
-      parse(text);
-    } else {
-      Fail(operation, "Catalog not found at " + path);
-    }
-    return;
-  }
-  if (!fetch_) {
-    Fail(operation, "No web transport to fetch " + path);
-    return;
-  }
-  fetch_(path, [this, operation, parse, path](bool ok, std::vector<std::uint8_t> bytes,
-                                              std::string error) {
-    if (!ok) {
-      Fail(operation, "Fetching " + path + " failed: " + error);
-      return;
-    }
-    parse(std::string(bytes.begin(), bytes.end()));
-  });
+  ReadLocalOrRemote(
+      *this, path,
+      [this, operation, parse, path](bool ok, std::vector<std::uint8_t> bytes, std::string error) {
+        if (!ok) {
+          Fail(operation, "Loading the catalog " + path + " failed: " + error);
+          return;
+        }
+        parse(std::string(bytes.begin(), bytes.end()));
+      });
 }
 
 AsyncOperationHandle ContentCatalog::LoadContentCatalogAsync(const std::string& path,
