@@ -12,6 +12,7 @@
 #include "engine/content/prefab_asset.h"
 #include "engine/content/prefab_format.h"
 #include "engine/content/providers.h"
+#include "engine/core/build_settings.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/world.h"
 
@@ -35,6 +36,14 @@ struct ContentCatalog::Provision {
 };
 
 ContentCatalog::ContentCatalog(World& world) : world_(world) {
+  if (auto name = world_.Service<BuildSettings>().Text(kCacheFolderSetting)) {
+    if (BundleCache::IsValidName(*name)) {
+      cacheFolderName_ = *name;
+    } else {
+      world_.GetLog().Error(std::string("Build setting ") + kCacheFolderSetting +
+                            " is not one folder name; using " + cacheFolderName_);
+    }
+  }
   AddBuiltInProviders(*this);
   RegisterPrefabLoaders(world_.Service<AssetLoaders>());
   hookId_ =

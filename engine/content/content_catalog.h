@@ -44,6 +44,8 @@ class ContentCatalog {
   static constexpr const char* kSceneObjectType = "SceneObject";
   // Placeholders the catalog always resolves.
   static constexpr const char* kRuntimePathName = "Engine.RuntimePath";
+  // The build setting naming the cache folder below the persistent data folder.
+  static constexpr const char* kCacheFolderSetting = "cacheFolderName";
   static constexpr const char* kPersistentDataPathName = "Engine.PersistentDataPath";
 
   // Fetches a URL: the web layer installs one; without it remote loads fail.

@@ -4,6 +4,7 @@
 
 #include "engine/content/assets.h"
 #include "engine/content/bundle_cache.h"
+#include "engine/core/build_settings.h"
 #include "engine/core/scene_object.h"
 #include "testing/test_world.h"
 
@@ -184,6 +185,27 @@ TEST_F(ContentCatalogTest, InternalIdsPassTheTransformThenThePlaceholders) {
   EXPECT_EQ(catalog.TransformInternalId(location), world->GetPaths().streamingAssetsPath + "/aa/k");
   EXPECT_TRUE(ContentCatalog::IsRemote("https://cdn.test/a"));
   EXPECT_FALSE(ContentCatalog::IsRemote("/data/a"));
+}
+
+}  // namespace
+}  // namespace engine
+
+namespace engine {
+namespace {
+
+TEST(ContentCatalogCacheFolder, ComesFromTheBuildSettingsWhenItIsOneFolderName) {
+  const std::pair<const char*, const char*> cases[] = {{"GameCache", "GameCache"},
+                                                       {"../up", "ContentCache"},
+                                                       {"a/b", "ContentCache"},
+                                                       {"", "ContentCache"}};
+  for (const auto& [setting, expected] : cases) {
+    testing::TestWorld world;
+    world->Service<BuildSettings>().Set(ContentCatalog::kCacheFolderSetting, setting);
+    auto& catalog = world->Service<ContentCatalog>();
+    EXPECT_EQ(catalog.CacheFolderName(), expected) << setting;
+    EXPECT_EQ(catalog.CachePath(), world->GetPaths().persistentDataPath + "/" + expected);
+    EXPECT_EQ(world.Messages(LogType::Error).size(), std::string(setting) == expected ? 0u : 1u);
+  }
 }
 
 }  // namespace

@@ -1,0 +1,64 @@
+#include "shell/foundation/persistent_key_store.h"
+
+#include <array>
+#include <exception>
+#include <memory>
+#include <string_view>
+
+#include "engine/core/world.h"
+#include "shell/foundation/file_helper.h"
+#include "shell/foundation/lua_text_table.h"
+
+namespace Game {
+
+using Common::Utils::FileHelper;
+using Common::Utils::LuaTextTable;
+
+namespace {
+
+std::shared_ptr<LuaTextTable> ReadTable() {
+  std::optional<std::string> text = FileHelper::SafeReadAllText(PersistentKeyStore::FilePath());
+  if (!text) return nullptr;
+  try {
+    return LuaTextTable::ParseFromStringEx(*text);
+  } catch (const std::exception&) {
+    return nullptr;
+  }
+}
+
+// Texts that would end a key or value early, or start a comment, a table or an entry.
+bool FormatCanCarry(std::string_view text) {
+  constexpr std::array<std::string_view, 8> kBreaking{"\"", "'", "=", "{", "}", "[", "]", "--"};
+  for (std::string_view breaking : kBreaking) {
+    if (text.find(breaking) != std::string_view::npos) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string PersistentKeyStore::FilePath() {
+  return engine::World::Current().GetPaths().persistentDataPath + "/" + kFileName;
+}
+
+std::string PersistentKeyStore::ReadPersistentValue(const std::string& key) {
+  std::shared_ptr<LuaTextTable> table = ReadTable();
+  if (!table) return "0";
+  return table->GetField(key).value_or("0");
+}
+
+void PersistentKeyStore::SavePersistentValue(const std::string& key,
+                                             const std::optional<std::string>& value) {
+  if (!FormatCanCarry(key) || (value && !FormatCanCarry(*value))) {
+    engine::World::Current().GetLog().Error(
+        std::string("SavePersistentValue refused a key or value that ") + kFileName +
+        " cannot hold (\" ' = { } [ ] --)");
+    return;
+  }
+  std::shared_ptr<LuaTextTable> table = ReadTable();
+  if (!table) table = std::make_shared<LuaTextTable>();
+  table->SetField(key, value);
+  table->WriteToFileEx(FilePath(), kTableName);
+}
+
+}  // namespace Game
