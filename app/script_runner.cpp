@@ -7,6 +7,7 @@
 
 #include "engine/content/content_catalog.h"
 #include "engine/core/world.h"
+#include "engine/device/device_values.h"
 #include "shell/content/res_manager.h"
 #include "shell/luahost/lua_manager.h"
 
@@ -37,6 +38,14 @@ int RunScripts(const ScriptRunOptions& options) {
   paths.persistentDataPath =
       options.dataFolder.empty() ? FreshDataFolder() : fs::absolute(options.dataFolder).string();
   paths.temporaryCachePath = (fs::temp_directory_path() / "tarnwick-cache").string();
+  std::error_code folderError;
+  fs::create_directories(paths.persistentDataPath, folderError);
+  if (folderError) {
+    std::fprintf(stderr, "tarnwick: cannot make the data folder '%s': %s\n",
+                 paths.persistentDataPath.c_str(), folderError.message().c_str());
+    return 2;
+  }
+  world.Service<engine::DeviceValues>() = engine::DeviceValues::FromEnvironment();
 
   engine::AsyncOperationHandle init = world.Service<engine::ContentCatalog>().InitializeAsync();
   if (init.Status() != engine::AsyncOperationStatus::Succeeded) {

@@ -36,6 +36,27 @@ TEST(ScriptRunner, RunsTheSampleGameUntilItQuits) {
   EXPECT_NE(output.find("Quit"), std::string::npos) << output;
 }
 
+TEST(ScriptRunner, TheSampleGameCountsItsRunsInTheKeyStore) {
+  testing::TestWorld world;
+  const fs::path out = world.Root() / "sample";
+  ASSERT_EQ(RunCommand(std::string(TARNWICK_PACK_PATH) + " " + TARNWICK_SAMPLE_PATH + " " +
+                       out.string() + " > /dev/null"),
+            0);
+  const fs::path data = world.Root() / "data";
+  const fs::path printed = world.Root() / "stdout.txt";
+  const std::string run = "TARNWICK_SYSTEM_LANGUAGE=German " + std::string(TARNWICK_PATH) +
+                          " script --app " + (out / "app").string() + " --data " + data.string() +
+                          " > " + printed.string() + " 2> /dev/null";
+  ASSERT_EQ(RunCommand(run), 0);
+  ASSERT_EQ(RunCommand(run), 0);
+  EXPECT_NE(testing::ReadText(printed).find(
+                "run 2 in German, gateway http://127.0.0.1:8701/update_addr? of 1"),
+            std::string::npos)
+      << testing::ReadText(printed);
+  EXPECT_EQ(testing::ReadText(data / "versionCode"),
+            "\xEF\xBB\xBFUnknowName = {\n    [\"sample_runs\"] = 2,\n}\n");
+}
+
 TEST(ScriptRunner, FailsWhenTheFolderHoldsNoGame) {
   testing::TestWorld world;
   testing::WriteText(world.Root() / "empty/placeholder", "");

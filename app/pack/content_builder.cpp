@@ -207,6 +207,8 @@ std::string SettingsText() {
   return data.Write();
 }
 
+constexpr const char* kVersionText = "version.txt";
+
 void CopyFiles(const fs::path& source, const fs::path& app) {
   for (const std::string& file : FilesBelow(source / "Resources", source)) {
     WriteAll(app / file, ReadAll(source / file));
@@ -218,7 +220,12 @@ void CopyFiles(const fs::path& source, const fs::path& app) {
     }
   }
   std::sort(topLevel.begin(), topLevel.end());
-  for (const fs::path& file : topLevel) WriteAll(app / file.filename(), ReadAll(file));
+  for (const fs::path& file : topLevel) {
+    // The version text is read from beside the packed catalog.
+    const fs::path target =
+        file.filename() == kVersionText ? app / "aa" / kVersionText : app / file.filename();
+    WriteAll(target, ReadAll(file));
+  }
 }
 
 }  // namespace

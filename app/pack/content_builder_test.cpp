@@ -55,7 +55,7 @@ TEST_F(ContentBuilderTest, WritesThePackedAndServerTreesDeterministically) {
   for (const char* file :
        {"app/aa/catalog.json", "app/aa/catalog.hash", "app/aa/settings.json",
         "app/aa/scripts.bundle", "app/aa/ui.bundle", "app/aa/configs.bundle",
-        "app/Resources/Prefabs/UICanvas.prefab", "app/version.txt", "cdn/catalog_1000.json",
+        "app/Resources/Prefabs/UICanvas.prefab", "app/aa/version.txt", "cdn/catalog_1000.json",
         "cdn/catalog_1000.hash", "cdn/scripts.bundle"}) {
     ASSERT_TRUE(fs::exists(first / file)) << file;
     EXPECT_EQ(testing::ReadText(first / file), testing::ReadText(second / file)) << file;

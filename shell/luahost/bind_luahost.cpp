@@ -91,6 +91,7 @@ void BindLuaHost(lua_State* L) {
   BindResManager(L);
   BindLuaManager(L);
   BindFileHelper(L);
+  BindGameDefine(L);
 }
 
 }  // namespace Common::Utils

@@ -10,6 +10,7 @@
 #include "engine/core/scene_object.h"
 #include "engine/lua/lua_runtime.h"
 #include "shell/content/res_manager.h"
+#include "shell/foundation/game_define.h"
 #include "testing/files.h"
 #include "testing/test_world.h"
 
@@ -243,6 +244,30 @@ TEST_F(LuaHostTest, ScriptsReachTheFileHelper) {
             "true");
   EXPECT_EQ(Eval("Shell.Common.Utils.FileHelper.SafeReadAllText('" + file + "')"), "hello");
   EXPECT_EQ(Eval("Shell.Common.Utils.FileHelper.SafeReadAllText('" + file + ".missing')"), "nil");
+}
+
+TEST_F(LuaHostTest, ScriptsReadTheConfigurationAndUseTheKeyStore) {
+  Pack({{"Assets/Scripts/Main.txt", kMain},
+        {"version.txt", "V = { channel = \"Tap\", channel_sub = \"DouYin\", }"}});
+  LuaManager::Instance().RestartLua(nullptr);
+  Frame(6);
+  const std::string G = "Shell.Game.GameDefine";
+  EXPECT_EQ(Eval(G + ".IsDouYinVersion()"), "true");
+  EXPECT_EQ(Eval(G + ".ASSET_CATALOG_INFO"), "aa/catalog.json");
+  EXPECT_EQ(Eval(G + ".FullLanguage"), "English");
+  EXPECT_EQ(Eval(G + ".ASSETS_CDN_URL"), "");
+  LuaManager::Instance().SafeDoString(G + ".ASSETS_CDN_URL = 'http://cdn.test'");
+  EXPECT_EQ(Game::GameDefine::ASSETS_CDN_URL(), "http://cdn.test");
+  EXPECT_EQ(Eval(G + ".GetSaveKey('tap_code')"), "0");
+  LuaManager::Instance().SafeDoString(G + ".CheckTapFlag()");
+  EXPECT_EQ(Eval(G + ".IsCNTap()"), "true");
+  LuaManager::Instance().SafeDoString(G + ".SaveKey('note', 'abc')");
+  EXPECT_EQ(Eval("select(2, pcall(" + G + ".GetSaveKey, 'note'))"),
+            "Input string was not in a correct format.");
+  EXPECT_EQ(Eval("(" + G + ".UICanvas == nil)"), "true");
+  EXPECT_NE(testing::ReadText(world->GetPaths().persistentDataPath + "/versionCode")
+                .find("[\"tap_code\"] = 2,"),
+            std::string::npos);
 }
 
 TEST(LuaModuleNames, FollowTheLoadersKeys) {
