@@ -8,6 +8,8 @@
 #include "engine/content/content_catalog.h"
 #include "engine/core/world.h"
 #include "engine/device/device_values.h"
+#include "engine/web/web_catalog.h"
+#include "shell/content/aes.h"
 #include "shell/content/res_manager.h"
 #include "shell/luahost/lua_manager.h"
 
@@ -46,6 +48,8 @@ int RunScripts(const ScriptRunOptions& options) {
     return 2;
   }
   world.Service<engine::DeviceValues>() = engine::DeviceValues::FromEnvironment();
+  Common::Utils::AES::CheckBuildSettings();
+  engine::ConnectContentCatalog(world);
 
   engine::AsyncOperationHandle init = world.Service<engine::ContentCatalog>().InitializeAsync();
   if (init.Status() != engine::AsyncOperationStatus::Succeeded) {

@@ -9,4 +9,5 @@ ctest --preset dev
 cmake --preset tsan
 cmake --build --preset tsan --parallel "$(nproc)"
 ./build/tsan/engine/core/engine_core_test
+./build/tsan/engine/web/engine_web_test
 ./build/tsan/shell/foundation/shell_foundation_test

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "engine/core/log.h"
+#include "shell/foundation/base64.h"
 #include "shell/foundation/text_decoding.h"
 
 namespace Common::Utils {
@@ -206,23 +207,6 @@ std::vector<std::string> SplitLines(std::string_view text) {
   return lines;
 }
 
-std::string Base64(const std::vector<std::uint8_t>& bytes) {
-  static constexpr char kAlphabet[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  out.reserve((bytes.size() + 2) / 3 * 4);
-  for (std::size_t i = 0; i < bytes.size(); i += 3) {
-    std::size_t count = std::min<std::size_t>(3, bytes.size() - i);
-    std::uint32_t group = bytes[i] << 16;
-    if (count > 1) group |= bytes[i + 1] << 8;
-    if (count > 2) group |= bytes[i + 2];
-    for (std::size_t c = 0; c < 4; ++c) {
-      out += c <= count ? kAlphabet[(group >> (18 - 6 * c)) & 0x3F] : '=';
-    }
-  }
-  return out;
-}
-
 bool WriteGuarded(std::string_view format, const std::string& outFile, std::string_view bytes) {
   if (outFile.empty()) return false;
   return Guarded(
@@ -319,7 +303,7 @@ std::optional<std::string> FileHelper::SafeReadAllText(const std::string& inFile
 std::optional<std::string> FileHelper::SafeReadAllBase64(const std::string& inFile) {
   std::optional<std::vector<std::uint8_t>> bytes = SafeReadAllBytes(inFile);
   if (!bytes) return std::nullopt;
-  return Base64(*bytes);
+  return Base64Encode(*bytes);
 }
 
 bool FileHelper::SafeClearDir(const std::string& folderPath) {

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "testing/test_world.h"
+#include "testing/zone_scope.h"
 
 namespace Common::Utils {
 
@@ -33,28 +34,7 @@ using TimeType = TimeHelper::TimeType;
 const Instant kEpoch = sys_days{1970y / 1 / 1};
 const Instant kLeapDay = sys_days{2024y / 2 / 29} + 13h + 45min + 30s + 250ms;
 
-// Sets the process's time zone for a scope and restores the previous one.
-class ZoneScope {
- public:
-  explicit ZoneScope(const char* zone) {
-    if (const char* previous = std::getenv("TZ")) previous_ = previous;
-    setenv("TZ", zone, 1);
-    tzset();
-  }
-  ~ZoneScope() {
-    if (previous_) {
-      setenv("TZ", previous_->c_str(), 1);
-    } else {
-      unsetenv("TZ");
-    }
-    tzset();
-  }
-  ZoneScope(const ZoneScope&) = delete;
-  ZoneScope& operator=(const ZoneScope&) = delete;
-
- private:
-  std::optional<std::string> previous_;
-};
+using testing::ZoneScope;
 
 class TimeHelperTest : public ::testing::Test {
  protected:

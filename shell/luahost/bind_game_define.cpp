@@ -1,5 +1,6 @@
 #include "engine/core/scene_object.h"
 #include "engine/lua/binding/binder.h"
+#include "engine/lua/binding/shared_text_map.h"
 #include "shell/foundation/game_define.h"
 #include "shell/luahost/bind_luahost.h"
 
@@ -33,6 +34,10 @@ void BindGameDefine(lua_State* L) {
       .StaticProperty("ASSET_VERSION_INFO_LOCAL", [] { return Text(G::ASSET_VERSION_INFO_LOCAL); })
       .StaticProperty("ASSET_LUA_MAP_FILES_BUILD",
                       [] { return Text(G::ASSET_LUA_MAP_FILES_BUILD); })
+      // A copy: Lua may edit what it gets without changing the table.
+      .StaticProperty(
+          "LANGUAGE_AERA_FULL_NAME",
+          [] { return std::make_shared<engine::lua::TextMap>(G::LANGUAGE_AERA_FULL_NAME()); })
       .StaticProperty("CDN", &G::CDN)
       .StaticProperty("SimpleLanguage", &G::SimpleLanguage)
       .StaticProperty("FullLanguage", &G::FullLanguage)

@@ -92,6 +92,7 @@ void BindLuaHost(lua_State* L) {
   BindLuaManager(L);
   BindFileHelper(L);
   BindGameDefine(L);
+  BindHTTPManager(L);
 }
 
 }  // namespace Common::Utils

@@ -8,5 +8,7 @@ namespace Common::Utils {
 void BindLuaHost(lua_State* L);
 // Publishes the configuration under Shell.Game.GameDefine (part of BindLuaHost).
 void BindGameDefine(lua_State* L);
+// Publishes the HTTP client under Shell.Common.Utils.HTTPManager (part of BindLuaHost).
+void BindHTTPManager(lua_State* L);
 
 }  // namespace Common::Utils

@@ -255,6 +255,9 @@ TEST_F(LuaHostTest, ScriptsReadTheConfigurationAndUseTheKeyStore) {
   EXPECT_EQ(Eval(G + ".IsDouYinVersion()"), "true");
   EXPECT_EQ(Eval(G + ".ASSET_CATALOG_INFO"), "aa/catalog.json");
   EXPECT_EQ(Eval(G + ".FullLanguage"), "English");
+  LuaManager::Instance().SafeDoString("codes = '' for code, name in pairs(" + G +
+                                      ".LANGUAGE_AERA_FULL_NAME) do codes = codes .. code end");
+  EXPECT_EQ(Eval("codes"), "cntcenjpkrfrderusprotkpipginvnildturfa");
   EXPECT_EQ(Eval(G + ".ASSETS_CDN_URL"), "");
   LuaManager::Instance().SafeDoString(G + ".ASSETS_CDN_URL = 'http://cdn.test'");
   EXPECT_EQ(Game::GameDefine::ASSETS_CDN_URL(), "http://cdn.test");

@@ -10,6 +10,7 @@ void BindEngine(lua_State* L) {
   BindSceneTypes(L);
   BindWorldStatics(L);
   BindContentTypes(L);
+  BindWebTypes(L);
   PushNamespace(L, "Engine");
   lua_pushcfunction(L, IsNullFunction);
   lua_setfield(L, -2, "IsNull");

@@ -13,5 +13,6 @@ void BindMathTypes(lua_State* L);
 void BindSceneTypes(lua_State* L);
 void BindWorldStatics(lua_State* L);
 void BindContentTypes(lua_State* L);
+void BindWebTypes(lua_State* L);
 
 }  // namespace engine::lua

@@ -1,0 +1,107 @@
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/content/content_catalog.h"
+#include "engine/content/crc.h"
+#include "engine/core/world.h"
+#include "shell/content/downloader.h"
+#include "shell/foundation/game_define.h"
+#include "testing/local_http_server.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Common::Utils::Downloader;
+using Common::Utils::DownloadItem;
+
+constexpr int kFileCount = 200;
+constexpr std::size_t kFileSize = 1 << 20;
+
+std::string FileName(int index) { return "file_" + std::to_string(index) + ".bundle"; }
+
+// One content server and one World for the whole run; both peers fetch the same 200 files.
+struct Fixture {
+  Fixture() : root(fs::temp_directory_path() / "tarnwick-downloader-bench") {
+    world.GetPaths().persistentDataPath = (root / "persistent").string();
+    engine::World::Scope scope(world);
+    world.Service<engine::ContentCatalog>().SetCacheFolderName("DownloadCache");
+    Game::GameDefine::SetASSETS_CDN_URL(server.Url("/cdn"));
+    auto body = std::make_shared<const std::string>(kFileSize, 'x');
+    crc = engine::Crc32(std::vector<std::uint8_t>(body->begin(), body->end()));
+    for (int i = 0; i < kFileCount; ++i) {
+      server.Get("/cdn/" + FileName(i), [body](const auto&, auto& response) {
+        response.set_content(*body, "application/octet-stream");
+      });
+    }
+  }
+  ~Fixture() { fs::remove_all(root); }
+
+  fs::path root;
+  testing::LocalHttpServer server;
+  engine::World world;
+  std::uint32_t crc = 0;
+};
+
+Fixture& BenchFixture() {
+  static Fixture fixture;
+  return fixture;
+}
+
+std::string Hash(int index) {
+  std::string digits = std::to_string(index);
+  return std::string(32 - digits.size(), '0') + digits;
+}
+
+std::int64_t BytesPerIteration() { return static_cast<std::int64_t>(kFileCount * kFileSize); }
+
+// A fresh folder and an empty record each time, so every file is fetched, verified and recorded;
+// the World is stepped without pause, as fast as the frame loop allows.
+void BM_DownloaderFetch200Files(benchmark::State& state) {
+  Fixture& fixture = BenchFixture();
+  engine::World::Scope scope(fixture.world);
+  for (auto _ : state) {
+    state.PauseTiming();
+    fs::remove_all(fixture.root / "persistent");
+    Downloader::CachedList().clear();
+    std::vector<std::shared_ptr<DownloadItem>> items;
+    for (int i = 0; i < kFileCount; ++i) {
+      items.push_back(std::make_shared<DownloadItem>(fixture.server.Url("/cdn/" + FileName(i)), "",
+                                                     Hash(i), fixture.crc, kFileSize));
+    }
+    state.ResumeTiming();
+    Common::Utils::DownloadResult result = Downloader::CreateDownload(items);
+    while (!result.IsDone()) fixture.world.Step();
+    if (!result.IsSuccess()) state.SkipWithError("a download failed");
+  }
+  state.SetBytesProcessed(state.iterations() * BytesPerIteration());
+}
+BENCHMARK(BM_DownloaderFetch200Files)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+
+// The same files with curl's own parallel transfers, five at a time.
+void BM_CurlParallel200Files(benchmark::State& state) {
+  Fixture& fixture = BenchFixture();
+  const fs::path folder = fixture.root / "curl";
+  std::string command =
+      "curl --silent --show-error --no-progress-meter --fail --parallel --parallel-max 5 "
+      "--remote-name-all --output-dir '" +
+      folder.string() + "'";
+  for (int i = 0; i < kFileCount; ++i) command += " " + fixture.server.Url("/cdn/" + FileName(i));
+  for (auto _ : state) {
+    state.PauseTiming();
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    state.ResumeTiming();
+    if (std::system(command.c_str()) != 0) state.SkipWithError("curl failed");
+  }
+  state.SetBytesProcessed(state.iterations() * BytesPerIteration());
+}
+BENCHMARK(BM_CurlParallel200Files)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+
+}  // namespace
+
+BENCHMARK_MAIN();

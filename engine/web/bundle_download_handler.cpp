@@ -1,0 +1,50 @@
+#include "engine/web/bundle_download_handler.h"
+
+#include <fmt/format.h>
+
+#include "engine/content/asset_bundle.h"
+#include "engine/content/bundle_cache.h"
+#include "engine/content/content_catalog.h"
+#include "engine/content/crc.h"
+#include "engine/core/world.h"
+
+namespace engine {
+
+BundleDownloadHandler::BundleDownloadHandler(std::optional<std::uint32_t> crc) : crc_(crc) {}
+
+BundleDownloadHandler::BundleDownloadHandler(std::string bundleName, std::string hash,
+                                             std::uint32_t crc)
+    : bundleName_(std::move(bundleName)), hash_(std::move(hash)), cached_(true) {
+  if (crc != 0) crc_ = crc;
+}
+
+bool BundleDownloadHandler::Receive(std::span<const std::uint8_t> data, std::string&) {
+  bytes_.insert(bytes_.end(), data.begin(), data.end());
+  return true;
+}
+
+bool BundleDownloadHandler::Finish(const DownloadContext& context, std::string& error) {
+  if (cached_) return FinishThroughCache(context, error);
+  bundle_ = AssetBundle::LoadFromMemory(std::move(bytes_), crc_, &error);
+  return bundle_ != nullptr;
+}
+
+bool BundleDownloadHandler::FinishThroughCache(const DownloadContext& context, std::string& error) {
+  // Checked before storing, so that a bad download never replaces anything in the cache.
+  if (crc_) {
+    if (const std::uint32_t calculated = Crc32(bytes_); calculated != *crc_) {
+      error = fmt::format(
+          "CRC mismatch: expected {0}, calculated {1} from the data. Will not cache bundle '{2}'",
+          *crc_, calculated, bundleName_);
+      return false;
+    }
+  }
+  BundleCache& cache = context.world.Service<ContentCatalog>().Bundles();
+  if (!cache.Store(bundleName_, hash_, bytes_, &error)) return false;
+  bytes_.clear();
+  bundle_ = AssetBundle::LoadFromFile(cache.PathFor(bundleName_, hash_), std::nullopt, &error);
+  if (!bundle_) cache.ClearByName(bundleName_);
+  return bundle_ != nullptr;
+}
+
+}  // namespace engine

@@ -1,0 +1,245 @@
+#include "engine/web/curl_transfer.h"
+
+#include <algorithm>
+#include <array>
+#include <exception>
+#include <stdexcept>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+namespace {
+
+constexpr long kMaxRedirects = 10;
+constexpr const char* kAllowedProtocols = "http,https,file";
+constexpr const char* kRedirectProtocols = "http,https";
+constexpr std::array<std::string_view, 3> kAllowedSchemes = {"http", "https", "file"};
+
+// Without the spaces, tabs and line breaks around it.
+std::string_view Trimmed(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(" \t\r\n");
+  if (first == std::string_view::npos) return {};
+  const std::size_t last = text.find_last_not_of(" \t\r\n");
+  return text.substr(first, last - first + 1);
+}
+
+std::string HeaderLine(const HttpHeader& header) {
+  // "Name:" alone would tell libcurl to drop the header; "Name;" sends it with an empty value.
+  return header.second.empty() ? header.first + ";" : header.first + ": " + header.second;
+}
+
+}  // namespace
+
+std::string CurlTransfer::RefusedScheme(const std::string& url) {
+  CURLU* parsed = curl_url();
+  char* scheme = nullptr;
+  std::string refusal;
+  if (curl_url_set(parsed, CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK ||
+      curl_url_get(parsed, CURLUPART_SCHEME, &scheme, 0) != CURLUE_OK) {
+    refusal = "Malformed address: " + url;
+  } else if (std::ranges::find(kAllowedSchemes, std::string_view(scheme)) ==
+             kAllowedSchemes.end()) {
+    refusal = "The scheme '" + std::string(scheme) + "' is not allowed: " + url;
+  }
+  curl_free(scheme);
+  curl_url_cleanup(parsed);
+  return refusal;
+}
+
+CurlTransfer::CurlTransfer(std::shared_ptr<WebRequest> request)
+    : request_(std::move(request)),
+      download_(request_->GetDownloadHandler()),
+      upload_(request_->GetUploadHandler()),
+      easy_(curl_easy_init()) {
+  if (!easy_) throw std::runtime_error("libcurl could not make a transfer");
+  SetTransferOptions();
+  SetMethodAndBody();
+  SetHeaders();
+}
+
+CurlTransfer::~CurlTransfer() {
+  curl_easy_cleanup(easy_);
+  curl_mime_free(mime_);
+  curl_slist_free_all(headers_);
+}
+
+bool CurlTransfer::Begin(std::string& error) {
+  if (!download_) return true;
+  try {
+    return download_->Begin(error);
+  } catch (const std::exception& caught) {
+    error = caught.what();
+    return false;
+  }
+}
+
+void CurlTransfer::SetTransferOptions() {
+  curl_easy_setopt(easy_, CURLOPT_URL, request_->Url().c_str());
+  curl_easy_setopt(easy_, CURLOPT_PROTOCOLS_STR, kAllowedProtocols);
+  curl_easy_setopt(easy_, CURLOPT_REDIR_PROTOCOLS_STR, kRedirectProtocols);
+  curl_easy_setopt(easy_, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(easy_, CURLOPT_MAXREDIRS, kMaxRedirects);
+  curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(easy_, CURLOPT_ERRORBUFFER, errorBuffer_);
+  curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, &CurlTransfer::OnBody);
+  curl_easy_setopt(easy_, CURLOPT_WRITEDATA, this);
+  curl_easy_setopt(easy_, CURLOPT_HEADERFUNCTION, &CurlTransfer::OnHeader);
+  curl_easy_setopt(easy_, CURLOPT_HEADERDATA, this);
+  curl_easy_setopt(easy_, CURLOPT_XFERINFOFUNCTION, &CurlTransfer::OnProgress);
+  curl_easy_setopt(easy_, CURLOPT_XFERINFODATA, this);
+  curl_easy_setopt(easy_, CURLOPT_NOPROGRESS, 0L);
+  if (request_->Timeout() > 0) {
+    curl_easy_setopt(easy_, CURLOPT_TIMEOUT, static_cast<long>(request_->Timeout()));
+  }
+  // Setting the option is what turns decoding on; the caller's own Accept-Encoding field then
+  // stands in for the one libcurl would write, so the wire shows the caller's text in its place.
+  if (auto encoding = FindHeader(request_->RequestHeaders(), "Accept-Encoding")) {
+    curl_easy_setopt(easy_, CURLOPT_ACCEPT_ENCODING, encoding->c_str());
+  }
+}
+
+void CurlTransfer::SetMethodAndBody() {
+  const std::string& method = request_->Method();
+  if (method == "HEAD") {
+    curl_easy_setopt(easy_, CURLOPT_NOBODY, 1L);
+    return;
+  }
+  bool hasBody = true;
+  if (upload_ && upload_->IsMultipart()) {
+    SetMultipartBody();
+  } else if (upload_ || method == "POST" || method == "PUT") {
+    // POST and PUT carry a body, if an empty one, so that the server sees a length.
+    static const char kNoBytes[] = "";
+    const char* bytes = upload_ && !upload_->Bytes().empty()
+                            ? reinterpret_cast<const char*>(upload_->Bytes().data())
+                            : kNoBytes;
+    const auto size = static_cast<curl_off_t>(upload_ ? upload_->Bytes().size() : 0);
+    curl_easy_setopt(easy_, CURLOPT_POSTFIELDSIZE_LARGE, size);
+    curl_easy_setopt(easy_, CURLOPT_POSTFIELDS, bytes);
+    rawBody_ = true;
+  } else {
+    hasBody = false;
+  }
+  // libcurl sends POST with a body and GET without; any other text is sent as it is.
+  if (method != (hasBody ? "POST" : "GET")) {
+    curl_easy_setopt(easy_, CURLOPT_CUSTOMREQUEST, method.c_str());
+  }
+}
+
+void CurlTransfer::SetMultipartBody() {
+  mime_ = curl_mime_init(easy_);
+  for (const MultipartSection& section : upload_->Sections()) {
+    curl_mimepart* part = curl_mime_addpart(mime_);
+    curl_mime_name(part, section.name.c_str());
+    curl_mime_data(part, reinterpret_cast<const char*>(section.bytes.data()), section.bytes.size());
+    if (!section.fileName.empty()) curl_mime_filename(part, section.fileName.c_str());
+    if (!section.contentType.empty()) curl_mime_type(part, section.contentType.c_str());
+  }
+  curl_easy_setopt(easy_, CURLOPT_MIMEPOST, mime_);
+}
+
+void CurlTransfer::SetHeaders() {
+  const HttpHeaders& given = request_->RequestHeaders();
+  std::vector<std::string> lines;
+  for (const HttpHeader& header : given) lines.push_back(HeaderLine(header));
+  // "Name:" removes a header libcurl would add by itself; the caller's list is the whole list.
+  for (const char* added : {"Accept", "Expect"}) {
+    if (!HasHeader(given, added)) lines.push_back(std::string(added) + ":");
+  }
+  if (rawBody_ && !HasHeader(given, "Content-Type")) {
+    const std::string type = upload_ ? upload_->ContentType() : std::string();
+    lines.push_back(type.empty() ? "Content-Type:" : "Content-Type: " + type);
+  }
+  for (const std::string& line : lines) headers_ = curl_slist_append(headers_, line.c_str());
+  curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, headers_);
+}
+
+std::size_t CurlTransfer::OnBody(char* data, std::size_t size, std::size_t count, void* self) {
+  auto* transfer = static_cast<CurlTransfer*>(self);
+  const std::size_t length = size * count;
+  if (!transfer->download_) return length;
+  std::string& error = transfer->handlerError_;
+  try {
+    if (transfer->download_->Receive({reinterpret_cast<const std::uint8_t*>(data), length},
+                                     error)) {
+      return length;
+    }
+  } catch (const std::exception& caught) {
+    error = caught.what();
+  }
+  if (error.empty()) error = "The download handler refused the data";
+  return CURL_WRITEFUNC_ERROR;
+}
+
+std::size_t CurlTransfer::OnHeader(char* data, std::size_t size, std::size_t count, void* self) {
+  const std::size_t length = size * count;
+  static_cast<CurlTransfer*>(self)->ReadHeaderLine(std::string(data, length));
+  return length;
+}
+
+void CurlTransfer::ReadHeaderLine(std::string line) {
+  std::string_view text = Trimmed(line);
+  if (text.starts_with("HTTP/")) {
+    // Each answer of a redirect chain starts over; the last one is the request's.
+    statusLine_ = std::string(text);
+    request_->responseHeaders_.clear();
+    return;
+  }
+  const std::size_t colon = text.find(':');
+  if (colon == std::string_view::npos) return;
+  request_->responseHeaders_.emplace_back(std::string(Trimmed(text.substr(0, colon))),
+                                          std::string(Trimmed(text.substr(colon + 1))));
+}
+
+int CurlTransfer::OnProgress(void* self, curl_off_t downloadTotal, curl_off_t downloaded,
+                             curl_off_t uploadTotal, curl_off_t uploaded) {
+  WebRequest& request = *static_cast<CurlTransfer*>(self)->request_;
+  request.downloaded_ = {downloaded, downloadTotal};
+  request.uploaded_ = {uploaded, uploadTotal};
+  return 0;
+}
+
+void CurlTransfer::Conclude(CURLcode code, World& world) {
+  curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &request_->responseCode_);
+  curl_off_t downloaded = 0;
+  curl_off_t uploaded = 0;
+  curl_easy_getinfo(easy_, CURLINFO_SIZE_DOWNLOAD_T, &downloaded);
+  curl_easy_getinfo(easy_, CURLINFO_SIZE_UPLOAD_T, &uploaded);
+  request_->downloaded_.now = downloaded;
+  request_->uploaded_.now = uploaded;
+  CloseHandler(false);
+  auto [result, error] = Outcome(code, world);
+  request_->Finish(result, std::move(error));
+}
+
+void CurlTransfer::Abort() {
+  CloseHandler(true);
+  request_->Finish(WebRequestResult::ConnectionError, "Request aborted");
+}
+
+void CurlTransfer::CloseHandler(bool aborted) {
+  if (download_) download_->Close(aborted);
+}
+
+std::pair<WebRequestResult, std::string> CurlTransfer::Outcome(CURLcode code, World& world) {
+  if (!handlerError_.empty()) return {WebRequestResult::DataProcessingError, handlerError_};
+  if (code != CURLE_OK) {
+    std::string reason = errorBuffer_[0] ? errorBuffer_ : curl_easy_strerror(code);
+    return {code == CURLE_BAD_CONTENT_ENCODING ? WebRequestResult::DataProcessingError
+                                               : WebRequestResult::ConnectionError,
+            reason};
+  }
+  if (request_->responseCode_ >= 400) return {WebRequestResult::ProtocolError, statusLine_};
+  std::string error;
+  try {
+    if (download_ && !download_->Finish(DownloadContext{world, request_->Url()}, error)) {
+      return {WebRequestResult::DataProcessingError, error};
+    }
+  } catch (const std::exception& caught) {
+    return {WebRequestResult::DataProcessingError, caught.what()};
+  }
+  return {WebRequestResult::Success, {}};
+}
+
+}  // namespace engine

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <curl/curl.h>
+
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "engine/web/web_request.h"
+
+namespace engine {
+
+class World;
+
+// One request's libcurl easy handle and what libcurl reads from and writes to while it is in
+// flight: the header list, the multipart body, the error buffer. Its callbacks run inside
+// curl_multi_perform, on the main thread, and write straight into the request.
+class CurlTransfer {
+ public:
+  // Empty when libcurl may fetch the address; else why not.
+  static std::string RefusedScheme(const std::string& url);
+
+  explicit CurlTransfer(std::shared_ptr<WebRequest> request);
+  ~CurlTransfer();
+  CurlTransfer(const CurlTransfer&) = delete;
+  CurlTransfer& operator=(const CurlTransfer&) = delete;
+
+  CURL* Easy() const { return easy_; }
+  const std::shared_ptr<WebRequest>& Request() const { return request_; }
+
+  // Lets the download handler begin; false with the reason when it cannot.
+  bool Begin(std::string& error);
+  // Finishes the request from libcurl's outcome of the transfer.
+  void Conclude(CURLcode code, World& world);
+  // Finishes the request as aborted.
+  void Abort();
+
+ private:
+  static std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* self);
+  static std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* self);
+  static int OnProgress(void* self, curl_off_t downloadTotal, curl_off_t downloaded,
+                        curl_off_t uploadTotal, curl_off_t uploaded);
+
+  void SetTransferOptions();
+  void SetMethodAndBody();
+  void SetMultipartBody();
+  void SetHeaders();
+  void ReadHeaderLine(std::string line);
+  void CloseHandler(bool aborted);
+  // The result and error text of a transfer that libcurl ended.
+  std::pair<WebRequestResult, std::string> Outcome(CURLcode code, World& world);
+
+  std::shared_ptr<WebRequest> request_;
+  std::shared_ptr<DownloadHandler> download_;  // fixed at send time
+  std::shared_ptr<UploadHandler> upload_;      // libcurl reads a raw body from it in place
+  CURL* easy_ = nullptr;
+  curl_slist* headers_ = nullptr;
+  curl_mime* mime_ = nullptr;
+  char errorBuffer_[CURL_ERROR_SIZE] = {};
+  std::string handlerError_;
+  std::string statusLine_;
+  bool rawBody_ = false;  // sent from the upload handler's bytes (or empty)
+};
+
+}  // namespace engine

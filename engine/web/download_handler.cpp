@@ -1,0 +1,15 @@
+#include "engine/web/download_handler.h"
+
+namespace engine {
+
+std::string DownloadContext::LastPathSegment() const {
+  std::string path = url.substr(0, url.find_first_of("?#"));
+  return path.substr(path.find_last_of('/') + 1);
+}
+
+bool MemoryDownloadHandler::Receive(std::span<const std::uint8_t> data, std::string&) {
+  bytes_.insert(bytes_.end(), data.begin(), data.end());
+  return true;
+}
+
+}  // namespace engine

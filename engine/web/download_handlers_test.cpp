@@ -1,0 +1,188 @@
+// Where downloads go: files, bundles (through the bundle cache or not), textures, audio clips.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/content/asset_bundle.h"
+#include "engine/content/assets.h"
+#include "engine/content/bundle_cache.h"
+#include "engine/content/bundle_writer.h"
+#include "engine/content/content_catalog.h"
+#include "engine/content/crc.h"
+#include "engine/web/bundle_download_handler.h"
+#include "engine/web/file_download_handler.h"
+#include "engine/web/media_download_handlers.h"
+#include "engine/web/web_test_fixture.h"
+#include "testing/files.h"
+
+namespace engine {
+namespace {
+
+namespace fs = std::filesystem;
+
+class DownloadTest : public WebTest {
+ protected:
+  std::shared_ptr<WebRequest> Fetch(const std::string& path,
+                                    std::shared_ptr<DownloadHandler> handler) {
+    auto request = WebRequest::Create(server.Url(path));
+    request->SetDownloadHandler(std::move(handler));
+    request->Send();
+    EXPECT_TRUE(StepUntilDone(request));
+    return request;
+  }
+
+  void ServeBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+    server.ServeText(path, std::string(bytes.begin(), bytes.end()), "application/octet-stream");
+  }
+};
+
+TEST_F(DownloadTest, AFileDownloadMakesItsFoldersAndWritesTheBody) {
+  server.ServeText("/level.json", "{\"level\": 3}");
+  const fs::path target = world.Root() / "downloads" / "deep" / "level.json";
+  auto request = Fetch("/level.json", std::make_shared<FileDownloadHandler>(target));
+  EXPECT_EQ(request->Result(), WebRequestResult::Success) << request->Error();
+  EXPECT_EQ(testing::ReadText(target), "{\"level\": 3}");
+}
+
+TEST_F(DownloadTest, AFileThatCannotBeOpenedFailsWithoutATransfer) {
+  server.ServeText("/level.json", "{}");
+  const fs::path folder = world.Root() / "taken";
+  fs::create_directories(folder);  // a folder where the file should be
+  auto request = Fetch("/level.json", std::make_shared<FileDownloadHandler>(folder));
+  EXPECT_EQ(request->Result(), WebRequestResult::DataProcessingError);
+  EXPECT_THAT(request->Error(), ::testing::HasSubstr("Cannot open"));
+  EXPECT_EQ(server.RequestCount("/level.json"), 0);
+}
+
+TEST_F(DownloadTest, AnAbortedFileDownloadLeavesItsPartialFileOnlyWhenAskedTo) {
+  server.ServeChunked("/big.bin", {"partial", "rest"}, true);
+  for (bool remove : {true, false}) {
+    SCOPED_TRACE(remove ? "removed" : "kept");
+    const fs::path target = world.Root() / (remove ? "removed.bin" : "kept.bin");
+    auto request = WebRequest::Create(server.Url("/big.bin"));
+    request->SetDownloadHandler(std::make_shared<FileDownloadHandler>(target, remove));
+    request->Send();
+    ASSERT_TRUE(StepUntil(world, [&] { return request->DownloadedBytes() > 0; }));
+    request->Abort();
+    EXPECT_EQ(fs::exists(target), !remove);
+  }
+  EXPECT_EQ(testing::ReadText(world.Root() / "kept.bin"), "partial");
+}
+
+class BundleDownloadTest : public DownloadTest {
+ protected:
+  BundleDownloadTest() {
+    BundleWriter writer("scripts");
+    writer.Add("Assets/Scripts/Main.txt", "TextAsset", testing::Bytes("return 'main'"));
+    const fs::path file = world.Root() / "scripts.bundle";
+    writer.Write(file.string());
+    bundle = testing::ReadBytes(file);
+    crc = Crc32(bundle);
+    ServeBytes("/scripts.bundle", bundle);
+    ServeBytes("/not-a.bundle", testing::Bytes("just text"));
+  }
+
+  BundleCache& Cache() { return world->Service<ContentCatalog>().Bundles(); }
+
+  static constexpr const char* kHash = "0123456789abcdef0123456789abcdef";
+  std::vector<std::uint8_t> bundle;
+  std::uint32_t crc = 0;
+};
+
+TEST_F(BundleDownloadTest, ABundleLoadsWhenItsCrcHolds) {
+  struct Case {
+    const char* what;
+    std::function<std::shared_ptr<BundleDownloadHandler>()> make;
+    const char* path;
+    bool loads;
+    bool cached;
+  };
+  const Case cases[] = {
+      {"unchecked", [] { return std::make_shared<BundleDownloadHandler>(); }, "/scripts.bundle",
+       true, false},
+      {"right CRC", [&] { return std::make_shared<BundleDownloadHandler>(crc); }, "/scripts.bundle",
+       true, false},
+      {"wrong CRC", [&] { return std::make_shared<BundleDownloadHandler>(crc + 1); },
+       "/scripts.bundle", false, false},
+      {"not a bundle", [] { return std::make_shared<BundleDownloadHandler>(); }, "/not-a.bundle",
+       false, false},
+      {"cached, wrong CRC",
+       [&] { return std::make_shared<BundleDownloadHandler>("scripts", kHash, crc + 1); },
+       "/scripts.bundle", false, false},
+      {"cached, not a bundle",
+       [] { return std::make_shared<BundleDownloadHandler>("scripts", kHash, 0); }, "/not-a.bundle",
+       false, false},
+      {"cached, name escaping the cache",
+       [&] { return std::make_shared<BundleDownloadHandler>("../scripts", kHash, crc); },
+       "/scripts.bundle", false, false},
+      {"cached, right CRC",
+       [&] { return std::make_shared<BundleDownloadHandler>("scripts", kHash, crc); },
+       "/scripts.bundle", true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Cache().ClearAll();
+    auto handler = c.make();
+    auto request = Fetch(c.path, handler);
+    EXPECT_EQ(request->Result(),
+              c.loads ? WebRequestResult::Success : WebRequestResult::DataProcessingError)
+        << request->Error();
+    EXPECT_EQ(Cache().IsCached("scripts", kHash), c.cached);
+    ASSERT_EQ(handler->Bundle() != nullptr, c.loads);
+    if (c.loads) {
+      auto text = handler->Bundle()->LoadAsset<TextAsset>("Assets/Scripts/Main.txt");
+      ASSERT_NE(text, nullptr);
+      EXPECT_EQ(text->Text(), "return 'main'");
+    }
+  }
+}
+
+TEST_F(BundleDownloadTest, AnErrorStatusNeverReachesTheBundle) {
+  server.ServeStatus("/missing.bundle", 404);
+  auto handler = std::make_shared<BundleDownloadHandler>("scripts", kHash, 0);
+  auto request = Fetch("/missing.bundle", handler);
+  EXPECT_EQ(request->Result(), WebRequestResult::ProtocolError);
+  EXPECT_EQ(handler->Bundle(), nullptr);
+  EXPECT_FALSE(Cache().IsCached("scripts", kHash));
+}
+
+TEST_F(DownloadTest, ATextureIsDecodedAndNamedAfterItsAddress) {
+  Texture2D source("source", 2, 3);
+  source.SetPixel(1, 2, Color32{10, 20, 30, 255});
+  ServeBytes("/icons/sword.png", source.EncodeToPng());
+  ServeBytes("/icons/broken.png", testing::Bytes("not a png"));
+
+  auto handler = std::make_shared<TextureDownloadHandler>();
+  auto request = Fetch("/icons/sword.png", handler);
+  ASSERT_EQ(request->Result(), WebRequestResult::Success) << request->Error();
+  ASSERT_NE(handler->Texture(), nullptr);
+  EXPECT_EQ(handler->Texture()->Name(), "sword.png");
+  EXPECT_EQ(handler->Texture()->Width(), 2);
+  EXPECT_EQ(handler->Texture()->GetPixel(1, 2).b, 30);
+  EXPECT_EQ(handler->Bytes(), source.EncodeToPng());
+
+  auto broken = std::make_shared<TextureDownloadHandler>();
+  EXPECT_EQ(Fetch("/icons/broken.png", broken)->Result(), WebRequestResult::DataProcessingError);
+  EXPECT_EQ(broken->Texture(), nullptr);
+}
+
+TEST_F(DownloadTest, AnAudioClipKeepsItsBytesAndIsNamedAfterItsAddress) {
+  const std::vector<std::uint8_t> sound = {'O', 'g', 'g', 'S', 0, 2, 0};
+  ServeBytes("/sounds/theme.ogg", sound);
+  auto handler = std::make_shared<AudioClipDownloadHandler>();
+  auto request = WebRequest::Create(server.Url("/sounds/theme.ogg?v=2"));
+  request->SetDownloadHandler(handler);
+  request->Send();
+  ASSERT_TRUE(StepUntilDone(request));
+  ASSERT_EQ(request->Result(), WebRequestResult::Success) << request->Error();
+  ASSERT_NE(handler->Clip(), nullptr);
+  EXPECT_EQ(handler->Clip()->Name(), "theme.ogg");
+  EXPECT_EQ(handler->Bytes(), sound);
+}
+
+}  // namespace
+}  // namespace engine

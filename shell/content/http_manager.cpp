@@ -1,0 +1,308 @@
+#include "shell/content/http_manager.h"
+
+#include <fmt/format.h>
+
+#include <charconv>
+#include <filesystem>
+#include <system_error>
+
+#include "engine/core/build_settings.h"
+#include "engine/core/routine.h"
+#include "engine/core/world.h"
+#include "engine/web/bundle_download_handler.h"
+#include "engine/web/file_download_handler.h"
+#include "engine/web/web_client.h"
+#include "shell/content/aes.h"
+#include "shell/foundation/base64.h"
+#include "shell/foundation/coroutine_controller.h"
+#include "shell/foundation/file_helper.h"
+#include "shell/foundation/time_helper.h"
+
+namespace Common::Utils {
+
+using engine::WebRequest;
+using engine::WebRequestResult;
+
+namespace {
+
+constexpr const char* kUserAgent = "Tarnwick client";
+
+struct HttpManagerState {
+  std::shared_ptr<TextMap> headers;
+};
+
+engine::Log& CurrentLog() { return engine::World::Current().GetLog(); }
+
+// The installed application's version, as the device facade reports it.
+std::string GetAppVersion() {
+  return engine::World::Current().Service<engine::BuildSettings>().Text("appVersion").value_or("");
+}
+
+bool Failed(const WebRequest& request) {
+  return request.Result() != WebRequestResult::Success &&
+         request.Result() != WebRequestResult::InProgress;
+}
+
+std::string FormText(const TextMap& form) {
+  std::string text;
+  for (const auto& [key, value] : form) text += key + "=" + value + "&";
+  return text;
+}
+
+void SetHeaders(WebRequest& request, const TextMap* headers) {
+  if (headers == nullptr) return;
+  for (const auto& [name, value] : *headers) request.SetRequestHeader(name, value);
+}
+
+// An unparsable length counts as unknown, like an absent one.
+std::uint64_t ContentLength(const WebRequest& request) {
+  std::optional<std::string> header = request.GetResponseHeader("Content-Length");
+  std::uint64_t length = 0;
+  if (!header ||
+      std::from_chars(header->data(), header->data() + header->size(), length).ec != std::errc()) {
+    return 0;
+  }
+  return length;
+}
+
+void Start(engine::Routine routine) {
+  CoroutineController::Instance().StartRoutine(std::move(routine));
+}
+
+void Call(const HTTPResult& cb, const std::shared_ptr<WebRequest>& request) {
+  if (cb) cb(request);
+}
+
+engine::Routine FormRequestRoutine(std::shared_ptr<WebRequest> request, HTTPResult cb) {
+  co_await request->Send();
+  if (Failed(*request)) CurrentLog().Error(request->Error());
+  Call(cb, request);
+}
+
+engine::Routine PlainRequestRoutine(std::shared_ptr<WebRequest> request, HTTPResult cb,
+                                    bool logFailure) {
+  co_await request->Send();
+  if (logFailure && Failed(*request)) CurrentLog().Info(request->Error());
+  Call(cb, request);
+}
+
+void ReportDownload(const HTTPProgress& progress, const WebRequest& request, std::uint64_t length) {
+  const float fraction = request.DownloadProgress();
+  const auto bytes = static_cast<std::uint64_t>(request.DownloadedBytes());
+  if (progress) progress(fraction, bytes, length);
+  CurrentLog().Info(fmt::format("Download progress->{0} downloadedBytes->{1} length->{2}", fraction,
+                                bytes, length));
+}
+
+// The part file becomes the target only when the whole answer arrived.
+void SettlePartFile(const WebRequest& request, const std::string& part, const std::string& target) {
+  std::error_code error;
+  if (request.Result() == WebRequestResult::Success) {
+    std::filesystem::rename(part, target, error);
+    if (!error) return;
+    CurrentLog().Error("DownloadFile could not move " + part + " to " + target + ": " +
+                       error.message());
+  }
+  std::filesystem::remove(part, error);
+}
+
+engine::Routine DownloadFileRoutine(std::string url, std::string fullName, HTTPResult cb,
+                                    HTTPProgress progress, std::int32_t timeout) {
+  const std::string part = fullName + ".part";
+  std::shared_ptr<WebRequest> request = WebRequest::Create(url, "GET");
+  request->SetDownloadHandler(std::make_shared<engine::FileDownloadHandler>(part, true));
+  if (timeout >= 1) request->SetTimeout(timeout);
+  co_await engine::NextFrame();
+  CurrentLog().Info(fmt::format("Start download file _url-->{0} to file-->{1}", url, fullName));
+  request->Send();
+  std::uint64_t length = ContentLength(*request);
+  while (!request->IsDone()) {
+    if (length == 0) length = ContentLength(*request);
+    ReportDownload(progress, *request, length);
+    co_await engine::NextFrame();
+  }
+  ReportDownload(progress, *request, length);
+  SettlePartFile(*request, part, fullName);
+  Call(cb, request);
+}
+
+engine::Routine UploadRoutine(std::shared_ptr<WebRequest> request, std::uint64_t total,
+                              HTTPResult cb, HTTPProgress progress) {
+  co_await engine::NextFrame();
+  request->Send();
+  while (!request->IsDone()) {
+    if (progress) {
+      progress(request->UploadProgress(), static_cast<std::uint64_t>(request->UploadedBytes()),
+               total);
+    }
+    co_await engine::NextFrame();
+  }
+  if (Failed(*request)) CurrentLog().Info(request->Error());
+  Call(cb, request);
+}
+
+engine::Routine BundleRoutine(std::shared_ptr<WebRequest> request,
+                              HTTPSucceed<std::shared_ptr<engine::AssetBundle>> succeed,
+                              HTTPFailed failed) {
+  co_await request->Send();
+  if (Failed(*request)) {
+    if (failed) failed(request->ResponseCode(), request->Error());
+    co_return;
+  }
+  if (succeed) succeed(request->DownloadHandlerAs<engine::BundleDownloadHandler>()->Bundle());
+}
+
+std::string LastPathSegment(const std::string& url) {
+  const std::string path = url.substr(0, url.find_first_of("?#"));
+  return path.substr(path.rfind('/') + 1);
+}
+
+}  // namespace
+
+const std::shared_ptr<TextMap>& HTTPManager::HEADERS() {
+  HttpManagerState& state = engine::World::Current().Service<HttpManagerState>();
+  if (!state.headers) {
+    state.headers = std::make_shared<TextMap>(TextMap{
+        {"User-Agent", kUserAgent},
+        {"content-type", "application/x-www-form-urlencoded"},
+        {"Accept-Encoding", "gzip"},
+        {"requestindex", "0"},
+        {"Udid", "1"},
+        {"sig", "sig"},
+        {"Appid", "slg.free.rpg.mmo.zib.ravelkeep"},
+        {"resv", "15314"},
+        {"clientv", GetAppVersion()},
+        {"Locale", "us"},
+        {"shiqu", TimeHelper::GetSysTimeZone()},
+    });
+  }
+  return state.headers;
+}
+
+std::string HTTPManager::EncodeParams(const TextMap& _params) {
+  std::string encrypted = AES::Encrypt(FormText(_params));
+  std::string escaped;
+  for (char c : encrypted) escaped += c == '+' ? std::string("%2B") : std::string(1, c);
+  return escaped;
+}
+
+std::optional<std::string> HTTPManager::DecodeResultText(const WebRequest& uwr) {
+  if (Failed(uwr)) {
+    CurrentLog().Error(uwr.Error());
+    return std::nullopt;
+  }
+  const auto* memory = uwr.DownloadHandlerAs<engine::MemoryDownloadHandler>();
+  const std::string body = memory ? memory->Text() : std::string();
+  if (body.size() < 2) throw std::invalid_argument("The answer is too short to hold a result");
+  std::string plain = AES::Decrypt(body.substr(1, body.size() - 2));
+  CurrentLog().Info("result->" + plain);
+  return plain;
+}
+
+std::shared_ptr<WebRequest> HTTPManager::SendGet(const std::string& _url, const TextMap* _headers,
+                                                 const TextMap& _form) {
+  const std::string text = FormText(_form);
+  CurrentLog().Info("Send Http Request Get url->" + _url + ", params->" + text);
+  std::shared_ptr<WebRequest> request = WebRequest::Get(_url + text);
+  SetHeaders(*request, _headers);
+  return request;
+}
+
+std::shared_ptr<WebRequest> HTTPManager::SendPost(const std::string& _url, const TextMap* _headers,
+                                                  const TextMap& _form) {
+  const std::string text = FormText(_form);
+  CurrentLog().Info("Send Http Request Post url->" + _url + ", params->" + text);
+  std::shared_ptr<WebRequest> request =
+      WebRequest::WithBody(_url, "POST", std::vector<std::uint8_t>(text.begin(), text.end()), "");
+  SetHeaders(*request, _headers);
+  return request;
+}
+
+void HTTPManager::SendHttpRequest(const std::string& _url, const std::string& _method,
+                                  const TextMap& _form, HTTPResult _cb) {
+  const TextMap* headers = HEADERS().get();
+  std::shared_ptr<WebRequest> request =
+      _method == "GET" ? SendGet(_url, headers, _form) : SendPost(_url, headers, _form);
+  Start(FormRequestRoutine(std::move(request), std::move(_cb)));
+}
+
+void HTTPManager::Get(const std::string& _url, const TextMap* _headers, HTTPResult _cb) {
+  std::shared_ptr<WebRequest> request = WebRequest::Get(_url);
+  SetHeaders(*request, _headers);
+  Start(PlainRequestRoutine(std::move(request), std::move(_cb), false));
+}
+
+void HTTPManager::Post(const std::string& _url, const TextMap* _headers,
+                       std::vector<engine::MultipartSection> _form, HTTPResult _cb) {
+  std::shared_ptr<WebRequest> request = WebRequest::Post(_url, std::move(_form));
+  SetHeaders(*request, _headers);
+  Start(PlainRequestRoutine(std::move(request), std::move(_cb), false));
+}
+
+void HTTPManager::TouchFile(const std::string& _url, HTTPResult _cb) {
+  std::shared_ptr<WebRequest> request = WebRequest::Create(_url, "HEAD");
+  request->SetDownloadHandler(std::make_shared<engine::MemoryDownloadHandler>());
+  Start(PlainRequestRoutine(std::move(request), std::move(_cb), true));
+}
+
+void HTTPManager::DownloadFile(const std::string& _url, const std::string& _fullName,
+                               HTTPResult _cb, HTTPProgress _progress, std::int32_t timeout) {
+  Start(DownloadFileRoutine(_url, _fullName, std::move(_cb), std::move(_progress), timeout));
+}
+
+void HTTPManager::UploadFile(const std::string& _url, const std::string& _strBuffer,
+                             const std::string& /*_name*/, const std::string& _userID,
+                             const std::string& _server, HTTPResult _cb, HTTPProgress _progress) {
+  std::optional<std::vector<std::uint8_t>> image = Base64Decode(_strBuffer);
+  if (!image) {
+    CurrentLog().Error("UploadFile: the image is not Base64 text; nothing was sent");
+    Call(_cb, WebRequest::Refused(_url, "POST", WebRequestResult::DataProcessingError,
+                                          "The image is not Base64 text"));
+    return;
+  }
+  std::vector<engine::MultipartSection> sections;
+  sections.push_back(
+      engine::MultipartSection::File("picture", std::move(*image), "avatar.png", "image/png"));
+  if (!_userID.empty()) sections.push_back(engine::MultipartSection::Data("user_id", _userID));
+  if (!_server.empty()) sections.push_back(engine::MultipartSection::Data("server", _server));
+  std::shared_ptr<WebRequest> request = WebRequest::Post(_url, std::move(sections));
+  request->SetRequestHeader("User-Agent", kUserAgent);
+  request->SetRequestHeader("Accept-Encoding", "gzip");
+  request->SetRequestHeader("Charset", "utf-8");
+  request->SetRequestHeader("connection", "keep-alive");
+  Start(UploadRoutine(std::move(request), _strBuffer.size(), std::move(_cb), std::move(_progress)));
+}
+
+void HTTPManager::GetAssetBundle(const std::string& _url,
+                                 HTTPSucceed<std::shared_ptr<engine::AssetBundle>> _succeed,
+                                 HTTPFailed _failed) {
+  std::shared_ptr<WebRequest> request = WebRequest::Create(_url, "GET");
+  request->SetDownloadHandler(std::make_shared<engine::BundleDownloadHandler>());
+  Start(BundleRoutine(std::move(request), std::move(_succeed), std::move(_failed)));
+}
+
+std::shared_ptr<WebRequest> HTTPManager::CreateAssetBundleCache(const std::string& _url,
+                                                                std::uint32_t _crc,
+                                                                const std::string& _hash) {
+  CurrentLog().Info("Create asset bundle cache->" + _url);
+  std::shared_ptr<WebRequest> request = WebRequest::Create(_url, "GET");
+  request->SetDownloadHandler(
+      std::make_shared<engine::BundleDownloadHandler>(LastPathSegment(_url), _hash, _crc));
+  return request;
+}
+
+std::optional<std::string> HTTPManager::LoadStreamingTextAsset(const std::string& filePath) {
+  if (filePath.find("://") != std::string::npos) {
+    std::shared_ptr<WebRequest> request = WebRequest::Get(filePath);
+    engine::World::Current().Service<engine::WebClient>().WaitUntilDone(request);
+    if (Failed(*request)) CurrentLog().Info(request->Error());
+    return request->DownloadHandlerAs<engine::MemoryDownloadHandler>()->Text();
+  }
+  if (!FileHelper::FileExists(filePath)) {
+    CurrentLog().Error("LoadStreamingTextAsset: no file at " + filePath);
+    return std::nullopt;
+  }
+  return FileHelper::SafeReadAllText(filePath);
+}
+
+}  // namespace Common::Utils

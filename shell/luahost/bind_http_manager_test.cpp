@@ -1,0 +1,110 @@
+// Lua drives the HTTP client: shared headers, routines with Lua callbacks, multipart posts.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "engine/core/build_settings.h"
+#include "engine/lua/binding/bind_engine.h"
+#include "engine/lua/binding/binder.h"
+#include "engine/lua/lua_runtime.h"
+#include "shell/content/http_manager.h"
+#include "shell/luahost/bind_luahost.h"
+#include "testing/local_http_server.h"
+#include "testing/raw_http_listener.h"
+#include "testing/test_world.h"
+
+namespace Common::Utils {
+namespace {
+
+class HttpFromLua : public ::testing::Test {
+ protected:
+  HttpFromLua() {
+    world->Service<engine::BuildSettings>().Set("aesKey", "0123456789abcdef0123456789abcdef");
+    world->Service<engine::BuildSettings>().Set("aesIv", "fedcba9876543210");
+    lua_State* L = lua.State();
+    engine::lua::Binder::SetStateLifetime(L, lua.Lifetime());
+    engine::lua::BindEngine(L);
+    BindLuaHost(L);
+  }
+
+  void Run(const std::string& code) {
+    std::string error;
+    ASSERT_TRUE(lua.DoString(code, "=test", &error)) << error;
+  }
+
+  std::string Global(const char* name) {
+    lua_State* L = lua.State();
+    lua_getglobal(L, name);
+    std::string value = luaL_tolstring(L, -1, nullptr);
+    lua_pop(L, 2);
+    return value;
+  }
+
+  void StepUntilGlobal(const char* name) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (Global(name) == "nil" && std::chrono::steady_clock::now() < deadline) {
+      world.Step();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_NE(Global(name), "nil");
+  }
+
+  testing::TestWorld world;
+  engine::lua::LuaRuntime lua;
+};
+
+TEST_F(HttpFromLua, HeadersAreOneTableForBothSides) {
+  Run(R"(
+    local H = Shell.Common.Utils.HTTPManager
+    H.HEADERS["clientv"] = "7.0.0"
+    H.HEADERS["X-Extra"] = "1"
+    first = nil
+    for name in pairs(H.HEADERS) do first = first or name end
+    count = #H.HEADERS
+  )");
+  EXPECT_EQ(HTTPManager::HEADERS()->at("clientv"), "7.0.0");
+  EXPECT_EQ(std::prev(HTTPManager::HEADERS()->end())->first, "X-Extra");
+  EXPECT_EQ(Global("first"), "User-Agent");
+  EXPECT_EQ(Global("count"), "12");
+}
+
+TEST_F(HttpFromLua, ARequestRoutineCallsTheLuaCallbackWithTheRequest) {
+  testing::LocalHttpServer server;
+  server.Post("/api", [](const auto& request, auto& response) {
+    response.set_content("got " + request.body, "text/plain");
+  });
+  Run("Shell.Common.Utils.HTTPManager.Instance:SendHttpRequest('" + server.Url("/api") +
+      "', 'POST', {k = 'v'}, function(request) answer = request.ResponseCode .. ' ' .. "
+      "request.Text end)");
+  StepUntilGlobal("answer");
+  EXPECT_EQ(Global("answer"), "200 got k=v&");
+}
+
+TEST_F(HttpFromLua, MultipartSectionsAndEncodedParametersFromLua) {
+  testing::RawHttpListener server;
+  Run(R"(
+    local H = Shell.Common.Utils.HTTPManager
+    local S = Shell.Engine.MultipartSection
+    encoded = H.Instance:EncodeParams({a = "1"})
+    H.Instance:Post(")" +
+      server.Url("/up") + R"(", nil,
+        {S.File("f", "bytes", "f.bin", "application/octet-stream"), S.Data("d", "text")},
+        function(request) posted = request.Result end)
+  )");
+  StepUntilGlobal("posted");
+  const std::string body = server.Captures().at(0).body;
+  EXPECT_NE(body.find("name=\"f\"; filename=\"f.bin\""), std::string::npos) << body;
+  EXPECT_NE(body.find("name=\"d\"\r\n\r\ntext"), std::string::npos) << body;
+  EXPECT_EQ(Global("encoded"), HTTPManager::Instance().EncodeParams({{"a", "1"}}));
+}
+
+TEST_F(HttpFromLua, ConstructingASecondManagerIsRefused) {
+  HTTPManager::Instance();
+  Run("ok, message = pcall(Shell.Common.Utils.HTTPManager.New)");
+  EXPECT_EQ(Global("ok"), "false");
+  EXPECT_NE(Global("message").find("Singleton Instance is not null"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace Common::Utils
