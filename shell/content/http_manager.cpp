@@ -121,6 +121,8 @@ engine::Routine DownloadFileRoutine(std::string url, std::string fullName, HTTPR
     ReportDownload(progress, *request, length);
     co_await engine::NextFrame();
   }
+  // A transfer that ended within one pump was never seen running; its length is known now.
+  if (length == 0) length = ContentLength(*request);
   ReportDownload(progress, *request, length);
   SettlePartFile(*request, part, fullName);
   Call(cb, request);

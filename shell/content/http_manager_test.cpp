@@ -186,14 +186,17 @@ TEST_F(HttpManagerTest, DownloadFileReplacesTheTargetOnlyWhenComplete) {
   const std::string cutTarget = (world.Root() / "cut.bin").string();
   testing::WriteText(cutTarget, "old");
   std::vector<WebRequestResult> results;
-  http().DownloadFile(server.Url("/file.bin"), target, [&](std::shared_ptr<WebRequest> request) {
-    results.push_back(request->Result());
-  });
+  std::uint64_t lastTotal = 0;
+  http().DownloadFile(
+      server.Url("/file.bin"), target,
+      [&](std::shared_ptr<WebRequest> request) { results.push_back(request->Result()); },
+      [&](float, std::uint64_t, std::uint64_t total) { lastTotal = total; });
   http().DownloadFile(server.Url("/cut.bin"), cutTarget, [&](std::shared_ptr<WebRequest> request) {
     results.push_back(request->Result());
   });
   StepUntil([&] { return results.size() == 2; });
   EXPECT_EQ(testing::ReadText(target), "fresh contents");
+  EXPECT_EQ(lastTotal, 14u);  // known at the end even when the transfer was never seen running
   EXPECT_EQ(testing::ReadText(cutTarget), "old");
   EXPECT_FALSE(fs::exists(cutTarget + ".part"));
   EXPECT_TRUE(world.Logged(
