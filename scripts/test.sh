@@ -11,3 +11,4 @@ cmake --build --preset tsan --parallel "$(nproc)"
 ./build/tsan/engine/core/engine_core_test
 ./build/tsan/engine/web/engine_web_test
 ./build/tsan/shell/foundation/shell_foundation_test
+./build/tsan/shell/content/shell_content_test
