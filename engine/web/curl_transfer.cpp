@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <exception>
 #include <stdexcept>
 #include <string_view>
@@ -22,6 +23,15 @@ std::string_view Trimmed(std::string_view text) {
   if (first == std::string_view::npos) return {};
   const std::size_t last = text.find_last_not_of(" \t\r\n");
   return text.substr(first, last - first + 1);
+}
+
+// The status code of a status line ("HTTP/1.1 302 Found"), or 0.
+int StatusCode(std::string_view statusLine) {
+  const std::size_t space = statusLine.find(' ');
+  if (space == std::string_view::npos) return 0;
+  int code = 0;
+  std::from_chars(statusLine.data() + space + 1, statusLine.data() + statusLine.size(), code);
+  return code;
 }
 
 std::string HeaderLine(const HttpHeader& header) {
@@ -92,11 +102,9 @@ void CurlTransfer::SetTransferOptions() {
   if (request_->Timeout() > 0) {
     curl_easy_setopt(easy_, CURLOPT_TIMEOUT, static_cast<long>(request_->Timeout()));
   }
-  // Setting the option is what turns decoding on; the caller's own Accept-Encoding field then
-  // stands in for the one libcurl would write, so the wire shows the caller's text in its place.
-  if (auto encoding = FindHeader(request_->RequestHeaders(), "Accept-Encoding")) {
-    curl_easy_setopt(easy_, CURLOPT_ACCEPT_ENCODING, encoding->c_str());
-  }
+  // The caller's own Accept-Encoding field goes out with the other headers; the answer is then
+  // decoded here (ContentDecoder), not by libcurl, whose decoding is left off.
+  decodingAsked_ = HasHeader(request_->RequestHeaders(), "Accept-Encoding");
 }
 
 void CurlTransfer::SetMethodAndBody() {
@@ -156,20 +164,41 @@ void CurlTransfer::SetHeaders() {
 }
 
 std::size_t CurlTransfer::OnBody(char* data, std::size_t size, std::size_t count, void* self) {
-  auto* transfer = static_cast<CurlTransfer*>(self);
   const std::size_t length = size * count;
-  if (!transfer->download_) return length;
-  std::string& error = transfer->handlerError_;
-  try {
-    if (transfer->download_->Receive({reinterpret_cast<const std::uint8_t*>(data), length},
-                                     error)) {
-      return length;
+  const bool taken = static_cast<CurlTransfer*>(self)->TakeBody(
+      {reinterpret_cast<const std::uint8_t*>(data), length});
+  return taken ? length : CURL_WRITEFUNC_ERROR;
+}
+
+bool CurlTransfer::TakeBody(std::span<const std::uint8_t> data) {
+  if (!bodyBegun_) {
+    // Only a final answer has a body here: libcurl skips the bodies of redirects it follows.
+    bodyBegun_ = true;
+    std::string codings;
+    for (const HttpHeader& field : request_->responseHeaders_) {
+      if (!SameHeaderName(field.first, "Content-Encoding")) continue;
+      codings += (codings.empty() ? "" : ", ") + field.second;
     }
-  } catch (const std::exception& caught) {
-    error = caught.what();
+    if (decodingAsked_ && !decoder_.Start(codings, handlerError_)) return false;
   }
-  if (error.empty()) error = "The download handler refused the data";
-  return CURL_WRITEFUNC_ERROR;
+  std::string error;
+  if (decoder_.Feed(
+          data, [this](std::span<const std::uint8_t> piece) { return Deliver(piece); }, error)) {
+    return true;
+  }
+  if (handlerError_.empty()) handlerError_ = std::move(error);
+  return false;
+}
+
+bool CurlTransfer::Deliver(std::span<const std::uint8_t> data) {
+  if (!download_) return true;
+  try {
+    if (download_->Receive(data, handlerError_)) return true;
+  } catch (const std::exception& caught) {
+    handlerError_ = caught.what();
+  }
+  if (handlerError_.empty()) handlerError_ = "The download handler refused the data";
+  return false;
 }
 
 std::size_t CurlTransfer::OnHeader(char* data, std::size_t size, std::size_t count, void* self) {
@@ -183,13 +212,34 @@ void CurlTransfer::ReadHeaderLine(std::string line) {
   if (text.starts_with("HTTP/")) {
     // Each answer of a redirect chain starts over; the last one is the request's.
     statusLine_ = std::string(text);
-    request_->responseHeaders_.clear();
+    block_.clear();
+    inBlock_ = true;
+    return;
+  }
+  if (text.empty()) {
+    if (inBlock_) EndHeaderBlock();
     return;
   }
   const std::size_t colon = text.find(':');
   if (colon == std::string_view::npos) return;
-  request_->responseHeaders_.emplace_back(std::string(Trimmed(text.substr(0, colon))),
-                                          std::string(Trimmed(text.substr(colon + 1))));
+  HttpHeader field(std::string(Trimmed(text.substr(0, colon))),
+                   std::string(Trimmed(text.substr(colon + 1))));
+  // Outside a block: the trailer of a chunked body, or what libcurl reports for a file.
+  (inBlock_ ? block_ : request_->responseHeaders_).push_back(std::move(field));
+}
+
+void CurlTransfer::EndHeaderBlock() {
+  inBlock_ = false;
+  const int code = StatusCode(statusLine_);
+  if (code >= 100 && code < 200) return;  // an interim answer; the real one follows
+  if (code >= 300 && code < 400 && HasHeader(block_, "Location")) {
+    // libcurl follows it (or ends the transfer there, and then it is the last answer).
+    redirect_ = std::move(block_);
+    return;
+  }
+  request_->responseHeaders_ = std::move(block_);
+  redirect_.clear();
+  published_ = true;
 }
 
 int CurlTransfer::OnProgress(void* self, curl_off_t downloadTotal, curl_off_t downloaded,
@@ -201,6 +251,13 @@ int CurlTransfer::OnProgress(void* self, curl_off_t downloadTotal, curl_off_t do
 }
 
 void CurlTransfer::Conclude(CURLcode code, World& world) {
+  // A transfer that ended on a redirect, or within a header block, has no final answer: the
+  // last one it read stands in.
+  if (!published_ && inBlock_) {
+    request_->responseHeaders_ = std::move(block_);
+  } else if (!published_ && !redirect_.empty()) {
+    request_->responseHeaders_ = std::move(redirect_);
+  }
   curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &request_->responseCode_);
   curl_off_t downloaded = 0;
   curl_off_t uploaded = 0;
@@ -225,13 +282,12 @@ void CurlTransfer::CloseHandler(bool aborted) {
 std::pair<WebRequestResult, std::string> CurlTransfer::Outcome(CURLcode code, World& world) {
   if (!handlerError_.empty()) return {WebRequestResult::DataProcessingError, handlerError_};
   if (code != CURLE_OK) {
-    std::string reason = errorBuffer_[0] ? errorBuffer_ : curl_easy_strerror(code);
-    return {code == CURLE_BAD_CONTENT_ENCODING ? WebRequestResult::DataProcessingError
-                                               : WebRequestResult::ConnectionError,
-            reason};
+    return {WebRequestResult::ConnectionError,
+            errorBuffer_[0] ? errorBuffer_ : curl_easy_strerror(code)};
   }
   if (request_->responseCode_ >= 400) return {WebRequestResult::ProtocolError, statusLine_};
   std::string error;
+  if (!decoder_.End(error)) return {WebRequestResult::DataProcessingError, error};
   try {
     if (download_ && !download_->Finish(DownloadContext{world, request_->Url()}, error)) {
       return {WebRequestResult::DataProcessingError, error};

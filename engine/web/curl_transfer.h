@@ -2,10 +2,13 @@
 
 #include <curl/curl.h>
 
+#include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <utility>
 
+#include "engine/web/content_decoder.h"
 #include "engine/web/web_request.h"
 
 namespace engine {
@@ -14,7 +17,10 @@ class World;
 
 // One request's libcurl easy handle and what libcurl reads from and writes to while it is in
 // flight: the header list, the multipart body, the error buffer. Its callbacks run inside
-// curl_multi_perform, on the main thread, and write straight into the request.
+// curl_multi_perform, on the main thread, and write straight into the request. The request's
+// response headers are only ever those of a final answer: interim (1xx) answers and redirects
+// that libcurl follows stay out of them, and a redirect that ends the transfer is published
+// when it ends.
 class CurlTransfer {
  public:
   // Empty when libcurl may fetch the address; else why not.
@@ -46,6 +52,11 @@ class CurlTransfer {
   void SetMultipartBody();
   void SetHeaders();
   void ReadHeaderLine(std::string line);
+  void EndHeaderBlock();
+  // The body as it arrives: decoded when the caller asked for an encoding, then handed to the
+  // download handler. False (with handlerError_ set) stops the transfer.
+  bool TakeBody(std::span<const std::uint8_t> data);
+  bool Deliver(std::span<const std::uint8_t> data);
   void CloseHandler(bool aborted);
   // The result and error text of a transfer that libcurl ended.
   std::pair<WebRequestResult, std::string> Outcome(CURLcode code, World& world);
@@ -59,7 +70,16 @@ class CurlTransfer {
   char errorBuffer_[CURL_ERROR_SIZE] = {};
   std::string handlerError_;
   std::string statusLine_;
-  bool rawBody_ = false;  // sent from the upload handler's bytes (or empty)
+  bool rawBody_ = false;        // sent from the upload handler's bytes (or empty)
+  bool decodingAsked_ = false;  // the caller sent an Accept-Encoding field
+  bool bodyBegun_ = false;
+  ContentDecoder decoder_;
+  // The header block being read (from a status line to the empty line after it), and the last
+  // redirect's block, kept back while libcurl follows it.
+  HttpHeaders block_;
+  HttpHeaders redirect_;
+  bool inBlock_ = false;
+  bool published_ = false;  // a final answer's block is the request's
 };
 
 }  // namespace engine

@@ -58,6 +58,21 @@ TEST_F(DownloadTest, AFileThatCannotBeOpenedFailsWithoutATransfer) {
   EXPECT_EQ(server.RequestCount("/level.json"), 0);
 }
 
+TEST_F(DownloadTest, AFileThatCannotTakeTheWholeBodyFailsTheRequest) {
+  // Every write to /dev/full fails once it reaches the device: a small body only when the
+  // file's buffer is flushed as it closes, a large one while it arrives.
+  const fs::path full = "/dev/full";
+  if (!fs::exists(full)) GTEST_SKIP() << "needs " << full;
+  for (std::size_t size : {16u, 1u << 20}) {
+    SCOPED_TRACE(size);
+    const std::string path = "/body" + std::to_string(size);
+    server.ServeText(path, std::string(size, 'b'));
+    auto request = Fetch(path, std::make_shared<FileDownloadHandler>(full));
+    EXPECT_EQ(request->Result(), WebRequestResult::DataProcessingError);
+    EXPECT_THAT(request->Error(), ::testing::HasSubstr(full.string()));
+  }
+}
+
 TEST_F(DownloadTest, AnAbortedFileDownloadLeavesItsPartialFileOnlyWhenAskedTo) {
   server.ServeChunked("/big.bin", {"partial", "rest"}, true);
   for (bool remove : {true, false}) {

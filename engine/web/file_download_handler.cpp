@@ -8,6 +8,7 @@ FileDownloadHandler::FileDownloadHandler(std::filesystem::path path, bool remove
 bool FileDownloadHandler::Begin(std::string& error) {
   std::error_code ignored;
   if (path_.has_parent_path()) std::filesystem::create_directories(path_.parent_path(), ignored);
+  closeFailed_ = false;
   out_.open(path_, std::ios::binary | std::ios::trunc);
   if (!out_) {
     error = "Cannot open " + path_.string() + " for writing";
@@ -26,11 +27,20 @@ bool FileDownloadHandler::Receive(std::span<const std::uint8_t> data, std::strin
 }
 
 void FileDownloadHandler::Close(bool aborted) {
+  // The stream's buffer reaches the file only now, so a full disk may first show here.
+  const bool wasOpen = out_.is_open();
   out_.close();
+  closeFailed_ = wasOpen && out_.fail();
   if (aborted && removeFileOnAbort_) {
     std::error_code ignored;
     std::filesystem::remove(path_, ignored);
   }
+}
+
+bool FileDownloadHandler::Finish(const DownloadContext&, std::string& error) {
+  if (!closeFailed_) return true;
+  error = "Writing " + path_.string() + " failed";
+  return false;
 }
 
 }  // namespace engine

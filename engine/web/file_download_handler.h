@@ -9,8 +9,9 @@
 namespace engine {
 
 // Writes the body straight to a file as it arrives, making missing parent folders first. A file
-// that cannot be opened or written fails the request. With removeFileOnAbort, an aborted
-// request deletes what it had written.
+// that cannot be opened or written fails the request, also when the last buffered bytes cannot
+// be written as it closes. With removeFileOnAbort, an aborted request deletes what it had
+// written.
 class FileDownloadHandler : public DownloadHandler {
  public:
   explicit FileDownloadHandler(std::filesystem::path path, bool removeFileOnAbort = false);
@@ -20,11 +21,13 @@ class FileDownloadHandler : public DownloadHandler {
   bool Begin(std::string& error) override;
   bool Receive(std::span<const std::uint8_t> data, std::string& error) override;
   void Close(bool aborted) override;
+  bool Finish(const DownloadContext& context, std::string& error) override;
 
  private:
   std::filesystem::path path_;
   bool removeFileOnAbort_;
   std::ofstream out_;
+  bool closeFailed_ = false;
 };
 
 }  // namespace engine

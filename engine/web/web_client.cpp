@@ -50,6 +50,9 @@ void WebClient::Start(const std::shared_ptr<WebRequest>& request) {
   if (request->sent_) {
     throw std::logic_error("The request to " + request->Url() + " was sent already");
   }
+  if (request->done_) {
+    throw std::logic_error("The request to " + request->Url() + " was refused before sending");
+  }
   request->sent_ = true;
   request->client_ = this;
   if (std::string refusal = CurlTransfer::RefusedScheme(request->Url()); !refusal.empty()) {
@@ -67,7 +70,7 @@ void WebClient::Start(const std::shared_ptr<WebRequest>& request) {
 }
 
 WebRequestResult WebClient::WaitUntilDone(const std::shared_ptr<WebRequest>& request) {
-  if (!request->IsSent()) Start(request);
+  if (!request->IsSent() && !request->IsDone()) Start(request);
   if (!request->IsDone() && request->client_ != this) {
     throw std::logic_error("The request to " + request->Url() + " runs on another WebClient");
   }

@@ -27,13 +27,14 @@ class WebClient {
   WebClient& operator=(const WebClient&) = delete;
 
   // Starts the request's transfer (WebRequest::Send comes here). Throws std::logic_error for a
-  // request sent before. A request that cannot start (a refused scheme, a download handler that
-  // cannot begin) fails in the next pump without a transfer.
+  // request sent before, or one made done without sending (WebRequest::Refused). A request that
+  // cannot start (a refused scheme, a download handler that cannot begin) fails in the next pump
+  // without a transfer.
   void Start(const std::shared_ptr<WebRequest>& request);
 
-  // Blocks until the request is done, sending it first when it was not; other requests keep
-  // going meanwhile and may finish too. For the rare caller that must have a small text within
-  // one call.
+  // Blocks until the request is done, sending it first when it was neither sent nor done; other
+  // requests keep going meanwhile and may finish too. For the rare caller that must have a small
+  // text within one call.
   WebRequestResult WaitUntilDone(const std::shared_ptr<WebRequest>& request);
 
   // Transfers in flight.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <stdexcept>
 #include <string>
 
 #include "engine/web/web_test_fixture.h"
@@ -85,6 +86,25 @@ TEST_F(WebTest, OtherSchemesFailInTheNextPumpWithoutATransfer) {
     EXPECT_TRUE(request->IsDone());
     EXPECT_EQ(request->Result(), WebRequestResult::ConnectionError);
     EXPECT_FALSE(request->Error().empty());
+  }
+  EXPECT_EQ(listener.ConnectionCount(), 0);
+}
+
+TEST_F(WebTest, ARequestRefusedBeforeSendingIsNeverSent) {
+  testing::RawHttpListener listener;
+  auto refused = [&] {
+    return WebRequest::Refused(listener.Url("/avatar"), "POST",
+                               WebRequestResult::DataProcessingError, "not sendable");
+  };
+  auto sent = refused();
+  EXPECT_THROW(sent->Send(), std::logic_error);
+  auto waited = refused();
+  EXPECT_EQ(client.WaitUntilDone(waited), WebRequestResult::DataProcessingError);
+  EXPECT_EQ(client.ActiveCount(), 0u);
+  world.Step(3);
+  for (const auto& request : {sent, waited}) {
+    EXPECT_EQ(request->Result(), WebRequestResult::DataProcessingError);
+    EXPECT_EQ(request->Error(), "not sendable");
   }
   EXPECT_EQ(listener.ConnectionCount(), 0);
 }

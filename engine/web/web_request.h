@@ -46,7 +46,8 @@ class WebRequest : public std::enable_shared_from_this<WebRequest> {
   static std::shared_ptr<WebRequest> Put(std::string url, std::vector<std::uint8_t> bytes,
                                          std::string contentType);
   // A request that is done without ever being sent: `result` (not Success) with `error`, for a
-  // caller that finds its request unusable before sending but must still hand one over.
+  // caller that finds its request unusable before sending but must still hand one over. It can
+  // never be sent.
   static std::shared_ptr<WebRequest> Refused(std::string url, std::string method,
                                              WebRequestResult result, std::string error);
   static std::shared_ptr<WebRequest> WithBody(std::string url, std::string method,
@@ -62,7 +63,9 @@ class WebRequest : public std::enable_shared_from_this<WebRequest> {
   // needs (Host, Content-Length, and the upload's Content-Type when none is given). Setting a name
   // again (in any case) replaces its value in place. A name that is empty or holds ':', or a name
   // or value with CR or LF, is refused: false, one error line in the log, and the header is not
-  // sent.
+  // sent. With an Accept-Encoding field the answer is decoded from gzip or deflate; one in
+  // another coding, or whose stream is cut short or followed by other bytes, is a data
+  // processing error.
   bool SetRequestHeader(const std::string& name, const std::string& value);
   const HttpHeaders& RequestHeaders() const { return requestHeaders_; }
 
@@ -86,8 +89,8 @@ class WebRequest : public std::enable_shared_from_this<WebRequest> {
   void OnCompleted(Completion completion);
 
   // Starts the transfer on the current World's WebClient; throws std::logic_error when the
-  // request was sent before. `co_await request->Send();` in a routine goes on once it is done,
-  // in the frame the pump finished it.
+  // request was sent before or is done without sending (Refused). `co_await request->Send();` in a
+  // routine goes on once it is done, in the frame the pump finished it.
   WaitAwaiter Send();
   // Ends an unfinished request at once as a ConnectionError "Request aborted".
   void Abort();

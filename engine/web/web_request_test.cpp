@@ -21,9 +21,10 @@ using Header = testing::RawHttpListener::Header;
 using Headers = std::vector<Header>;
 using testing::Bytes;
 
-std::string Gzip(const std::string& text) {
+// zlib's window bits choose the wrapping: 15 + 16 gzip, 15 zlib, -15 none (raw deflate).
+std::string Compress(const std::string& text, int windowBits) {
   z_stream stream{};
-  deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
+  deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY);
   std::string packed(deflateBound(&stream, text.size()), '\0');
   stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
   stream.avail_in = static_cast<uInt>(text.size());
@@ -34,6 +35,8 @@ std::string Gzip(const std::string& text) {
   deflateEnd(&stream);
   return packed;
 }
+
+std::string Gzip(const std::string& text) { return Compress(text, 15 + 16); }
 
 class WireTest : public WebTest {
  protected:
@@ -163,6 +166,53 @@ TEST_F(WebTest, AnAnswerThatIsNotTheGzipItClaimsIsADataProcessingError) {
   EXPECT_FALSE(request->Error().empty());
 }
 
+TEST_F(WireTest, AnEncodedAnswerSucceedsOnlyWhenItsStreamIsWhole) {
+  const std::string text = "level data " + std::string(4000, 'q') + " end";
+  const std::string gzip = Gzip(text);
+  struct Case {
+    const char* what;
+    std::string encoding;
+    std::string body;
+    bool withLength;  // else the closed connection ends the body
+    WebRequestResult result;
+  };
+  const Case cases[] = {
+      {"gzip", "gzip", gzip, true, WebRequestResult::Success},
+      {"gzip ended by the connection", "gzip", gzip, false, WebRequestResult::Success},
+      {"x-gzip", "x-gzip", gzip, true, WebRequestResult::Success},
+      {"zlib deflate", "deflate", Compress(text, 15), true, WebRequestResult::Success},
+      {"raw deflate", "deflate", Compress(text, -15), true, WebRequestResult::Success},
+      {"identity", "identity", text, true, WebRequestResult::Success},
+      {"gzip cut in half, with a length to match", "gzip", gzip.substr(0, gzip.size() / 2), true,
+       WebRequestResult::DataProcessingError},
+      {"gzip cut in half by the connection", "gzip", gzip.substr(0, gzip.size() / 2), false,
+       WebRequestResult::DataProcessingError},
+      {"gzip without its trailer", "gzip", gzip.substr(0, gzip.size() - 8), true,
+       WebRequestResult::DataProcessingError},
+      {"gzip followed by other bytes", "gzip", gzip + "tail", true,
+       WebRequestResult::DataProcessingError},
+      {"a coding that was not asked for", "compress", "\x1f\x9d\x90", true,
+       WebRequestResult::DataProcessingError},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    listener.SetResponse(
+        "HTTP/1.1 200 OK\r\nContent-Encoding: " + c.encoding + "\r\n" +
+        (c.withLength ? "Content-Length: " + std::to_string(c.body.size()) + "\r\n" : "") +
+        "Connection: close\r\n\r\n" + c.body);
+    auto request = WebRequest::Get(listener.Url("/packed"));
+    request->SetRequestHeader("Accept-Encoding", "gzip, deflate");
+    request->Send();
+    ASSERT_TRUE(StepUntilDone(request));
+    EXPECT_EQ(request->Result(), c.result) << request->Error();
+    if (c.result == WebRequestResult::Success) {
+      EXPECT_EQ(request->DownloadHandlerAs<MemoryDownloadHandler>()->Text(), text);
+    } else {
+      EXPECT_FALSE(request->Error().empty());
+    }
+  }
+}
+
 TEST_F(WebTest, EachMethodReachesTheServerWithItsBody) {
   auto echo = [](const auto& request, auto& response) {
     response.set_content(
@@ -267,6 +317,33 @@ TEST_F(WebTest, RedirectsAreFollowedToHttpButNeverToAFile) {
   EXPECT_EQ(sneaky->Result(), WebRequestResult::ConnectionError);
   EXPECT_EQ(sneaky->DownloadHandlerAs<MemoryDownloadHandler>()->Text().find("secret"),
             std::string::npos);
+  // The redirect that was not followed is the last answer, so its fields are the request's.
+  EXPECT_EQ(sneaky->ResponseCode(), 302);
+  EXPECT_EQ(sneaky->GetResponseHeader("Location"), "file://" + secret.string());
+}
+
+TEST_F(WebTest, AFollowedRedirectsFieldsNeverShowWhileTheNextAnswerIsAwaited) {
+  server.Get("/hop", [](const auto&, auto& response) {
+    response.set_redirect("/landing");
+    response.set_content("moved to /landing", "text/plain");
+  });
+  server.Get("/landing", [this](const auto&, auto& response) {
+    server.Hold();
+    response.set_content("landed", "text/plain");
+  });
+  auto request = WebRequest::Get(server.Url("/hop"));
+  request->Send();
+  // The client asks for the landing only once it has read the whole redirect.
+  ASSERT_TRUE(StepUntil(world, [&] { return server.RequestCount("/landing") == 1; }));
+  EXPECT_EQ(request->ResponseHeaders(), HttpHeaders{});
+  EXPECT_EQ(request->DownloadedBytes(), 0);
+  EXPECT_EQ(request->DownloadProgress(), 0.0f);
+  server.Release();
+  ASSERT_TRUE(StepUntilDone(request));
+  EXPECT_EQ(request->Result(), WebRequestResult::Success) << request->Error();
+  EXPECT_EQ(request->GetResponseHeader("Location"), std::nullopt);
+  EXPECT_EQ(request->GetResponseHeader("Content-Length"), "6");
+  EXPECT_EQ(request->DownloadHandlerAs<MemoryDownloadHandler>()->Text(), "landed");
 }
 
 TEST_F(WebTest, ARequestIsSentOnlyOnce) {

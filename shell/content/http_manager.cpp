@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <filesystem>
+#include <stdexcept>
 #include <system_error>
 
 #include "engine/core/build_settings.h"
@@ -86,31 +87,45 @@ engine::Routine PlainRequestRoutine(std::shared_ptr<WebRequest> request, HTTPRes
   Call(cb, request);
 }
 
+// A progress callback that raises is logged; the transfer and its result callback go on.
+template <class... A>
+void ReportProgress(const HTTPProgress& progress, A... values) {
+  if (progress) engine::World::Current().Guarded([&] { progress(values...); });
+}
+
 void ReportDownload(const HTTPProgress& progress, const WebRequest& request, std::uint64_t length) {
   const float fraction = request.DownloadProgress();
   const auto bytes = static_cast<std::uint64_t>(request.DownloadedBytes());
-  if (progress) progress(fraction, bytes, length);
+  ReportProgress(progress, fraction, bytes, length);
   CurrentLog().Info(fmt::format("Download progress->{0} downloadedBytes->{1} length->{2}", fraction,
                                 bytes, length));
 }
 
-// The part file becomes the target only when the whole answer arrived.
-void SettlePartFile(const WebRequest& request, const std::string& part, const std::string& target) {
-  std::error_code error;
-  if (request.Result() == WebRequestResult::Success) {
-    std::filesystem::rename(part, target, error);
-    if (!error) return;
-    CurrentLog().Error("DownloadFile could not move " + part + " to " + target + ": " +
-                       error.message());
+// Writes beside the target and moves onto it once the whole answer is in; a move that fails
+// fails the request, so a caller told of success finds the file in place.
+class PartFileDownloadHandler : public engine::FileDownloadHandler {
+ public:
+  explicit PartFileDownloadHandler(std::string target)
+      : FileDownloadHandler(target + ".part", true), target_(std::move(target)) {}
+
+  bool Finish(const engine::DownloadContext& context, std::string& error) override {
+    if (!FileDownloadHandler::Finish(context, error)) return false;
+    std::error_code failed;
+    std::filesystem::rename(Path(), target_, failed);
+    if (!failed) return true;
+    error = "Cannot move " + Path().string() + " to " + target_ + ": " + failed.message();
+    return false;
   }
-  std::filesystem::remove(part, error);
-}
+
+ private:
+  std::string target_;
+};
 
 engine::Routine DownloadFileRoutine(std::string url, std::string fullName, HTTPResult cb,
                                     HTTPProgress progress, std::int32_t timeout) {
-  const std::string part = fullName + ".part";
   std::shared_ptr<WebRequest> request = WebRequest::Create(url, "GET");
-  request->SetDownloadHandler(std::make_shared<engine::FileDownloadHandler>(part, true));
+  auto file = std::make_shared<PartFileDownloadHandler>(fullName);
+  request->SetDownloadHandler(file);
   if (timeout >= 1) request->SetTimeout(timeout);
   co_await engine::NextFrame();
   CurrentLog().Info(fmt::format("Start download file _url-->{0} to file-->{1}", url, fullName));
@@ -124,7 +139,10 @@ engine::Routine DownloadFileRoutine(std::string url, std::string fullName, HTTPR
   // A transfer that ended within one pump was never seen running; its length is known now.
   if (length == 0) length = ContentLength(*request);
   ReportDownload(progress, *request, length);
-  SettlePartFile(*request, part, fullName);
+  if (request->Result() != WebRequestResult::Success) {
+    std::error_code ignored;
+    std::filesystem::remove(file->Path(), ignored);
+  }
   Call(cb, request);
 }
 
@@ -133,13 +151,17 @@ engine::Routine UploadRoutine(std::shared_ptr<WebRequest> request, std::uint64_t
   co_await engine::NextFrame();
   request->Send();
   while (!request->IsDone()) {
-    if (progress) {
-      progress(request->UploadProgress(), static_cast<std::uint64_t>(request->UploadedBytes()),
-               total);
-    }
+    ReportProgress(progress, request->UploadProgress(),
+                   static_cast<std::uint64_t>(request->UploadedBytes()), total);
     co_await engine::NextFrame();
   }
   if (Failed(*request)) CurrentLog().Info(request->Error());
+  Call(cb, request);
+}
+
+// Callbacks come from a routine in a later frame, also for a request refused at once.
+engine::Routine RefusedRequestRoutine(std::shared_ptr<WebRequest> request, HTTPResult cb) {
+  co_await engine::NextFrame();
   Call(cb, request);
 }
 
@@ -189,6 +211,7 @@ std::string HTTPManager::EncodeParams(const TextMap& _params) {
 }
 
 std::optional<std::string> HTTPManager::DecodeResultText(const WebRequest& uwr) {
+  if (!uwr.IsDone()) throw std::logic_error("DecodeResult of a request that has not ended");
   if (Failed(uwr)) {
     CurrentLog().Error(uwr.Error());
     return std::nullopt;
@@ -258,8 +281,10 @@ void HTTPManager::UploadFile(const std::string& _url, const std::string& _strBuf
   std::optional<std::vector<std::uint8_t>> image = Base64Decode(_strBuffer);
   if (!image) {
     CurrentLog().Error("UploadFile: the image is not Base64 text; nothing was sent");
-    Call(_cb, WebRequest::Refused(_url, "POST", WebRequestResult::DataProcessingError,
-                                          "The image is not Base64 text"));
+    Start(RefusedRequestRoutine(
+        WebRequest::Refused(_url, "POST", WebRequestResult::DataProcessingError,
+                            "The image is not Base64 text"),
+        std::move(_cb)));
     return;
   }
   std::vector<engine::MultipartSection> sections;

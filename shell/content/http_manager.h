@@ -61,8 +61,9 @@ class HTTPManager : public Template::Singleton<HTTPManager> {
   void Post(const std::string& _url, const TextMap* _headers,
             std::vector<engine::MultipartSection> _form, HTTPResult _cb);
   void TouchFile(const std::string& _url, HTTPResult _cb);
-  // Downloads into `<_fullName>.part` and renames it to `_fullName` only on success; a failure
-  // removes the part file and leaves an existing `_fullName` as it was.
+  // Downloads into `<_fullName>.part` and moves it onto `_fullName` only when the whole answer
+  // arrived (a move that fails fails the request); any failure removes the part file and leaves
+  // an existing `_fullName` as it was.
   void DownloadFile(const std::string& _url, const std::string& _fullName, HTTPResult _cb = {},
                     HTTPProgress _progress = {}, std::int32_t timeout = 0);
   void UploadFile(const std::string& _url, const std::string& _strBuffer, const std::string& _name,
@@ -74,7 +75,8 @@ class HTTPManager : public Template::Singleton<HTTPManager> {
   std::shared_ptr<engine::WebRequest> CreateAssetBundleCache(const std::string& _url,
                                                              std::uint32_t _crc,
                                                              const std::string& _hash);
-  // Reads within the call; nothing for a missing file or a failed request.
+  // Reads within the call; nothing for a missing file. A failed request is logged and its body
+  // (often empty) returned.
   std::optional<std::string> LoadStreamingTextAsset(const std::string& filePath);
 };
 

@@ -204,6 +204,45 @@ TEST_F(HttpManagerTest, DownloadFileReplacesTheTargetOnlyWhenComplete) {
       "Start download file _url-->" + server.Url("/file.bin") + " to file-->" + target));
 }
 
+TEST_F(HttpManagerTest, DownloadFileFailsWhenTheFileCannotBeMovedIntoPlace) {
+  testing::LocalHttpServer server;
+  server.ServeText("/file.bin", "contents");
+  const fs::path target = world.Root() / "taken";
+  fs::create_directories(target / "inside");
+  std::vector<WebRequestResult> results;
+  http().DownloadFile(
+      server.Url("/file.bin"), target.string(),
+      [&](std::shared_ptr<WebRequest> request) { results.push_back(request->Result()); });
+  StepUntil([&] { return !results.empty(); });
+  world.Step(3);
+  EXPECT_EQ(results, std::vector<WebRequestResult>{WebRequestResult::DataProcessingError});
+  EXPECT_TRUE(fs::is_directory(target / "inside"));
+  EXPECT_FALSE(fs::exists(target.string() + ".part"));
+}
+
+TEST_F(HttpManagerTest, AProgressCallbackThatRaisesIsLoggedAndTheDownloadEnds) {
+  testing::LocalHttpServer server;
+  server.ServeText("/file.bin", "contents");
+  const std::string target = (world.Root() / "file.bin").string();
+  int calls = 0;
+  http().DownloadFile(
+      server.Url("/file.bin"), target, [&](std::shared_ptr<WebRequest>) { ++calls; },
+      [](float, std::uint64_t, std::uint64_t) { throw std::runtime_error("bad"); });
+  StepUntil([&] { return calls > 0; });
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(testing::ReadText(target), "contents");
+  EXPECT_FALSE(world.Messages(engine::LogType::Exception).empty());
+}
+
+TEST_F(HttpManagerTest, DecodeResultOfARequestStillRunningIsRefused) {
+  testing::LocalHttpServer server;
+  server.ServeDelayed("/slow", std::chrono::seconds(30), "late");
+  std::shared_ptr<WebRequest> request = http().SendGet(server.Url("/slow?"), nullptr, {});
+  request->Send();
+  EXPECT_THROW(http().DecodeResultText(*request), std::logic_error);
+  server.Release();
+}
+
 TEST_F(HttpManagerTest, DownloadFileWithoutALengthReportsATotalOfZero) {
   testing::LocalHttpServer server;
   server.ServeChunked("/chunked.bin", {"abc", "def"}, true);
@@ -273,6 +312,7 @@ TEST_F(HttpManagerTest, UploadFileOfTextThatIsNotBase64SendsNothing) {
                       seen = std::move(request);
                     },
                     {});
+  EXPECT_EQ(calls, 0);  // never inside the call
   world.Step(5);
   EXPECT_EQ(calls, 1);
   EXPECT_TRUE(seen->IsDone());
