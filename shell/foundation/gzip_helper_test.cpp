@@ -36,8 +36,11 @@ TEST(GZipHelperTest, ReadsGzipWrittenByOtherToolsAndMembersInSequence) {
 
 TEST(GZipHelperTest, DataThatIsNotGzipRaises) {
   Bytes good = GZipHelper::CompressString("some text to spoil");
-  Bytes badCheck = good;
-  badCheck[badCheck.size() - 8] ^= 0xFF;  // first byte of the CRC-32 trailer
+  // The same member with the first byte of its CRC-32 trailer spoiled.
+  ASSERT_GT(good.size(), 18u);
+  Bytes badCheck(good.begin(), good.end() - 8);
+  badCheck.push_back(static_cast<std::uint8_t>(good[good.size() - 8] ^ 0xFF));
+  badCheck.insert(badCheck.end(), good.end() - 7, good.end());
   Bytes badDeflate = good;
   badDeflate[10] = 0xFF;  // a reserved deflate block type
   for (const Bytes& data : {Bytes{'n', 'o', 't', ' ', 'g', 'z', 'i', 'p'},
