@@ -50,6 +50,10 @@ bool IsInsideCacheFolder(const std::string& path) {
   return !failed && engine::IsInsideFolder(folder, target);
 }
 
+// Where an attempt lands until its file has been verified, so a file already at the target (a
+// version on disk, or the old file of an item without a hash) survives a bad download.
+std::string StagingPath(const std::string& target) { return target + ".download"; }
+
 template <class T>
 std::ptrdiff_t LastIndexOf(const std::vector<T>& list, const T& value) {
   auto found = std::find(list.rbegin(), list.rend(), value);
@@ -140,6 +144,7 @@ bool DownloadItem::IsVersionCached(const std::string& hash, std::uint32_t crc) c
 }
 
 void DownloadItem::UpdateCacedVersion(const std::string& hash, std::uint32_t crc) {
+  AlignCachedLists();
   auto found = std::find(m_CachedHash.begin(), m_CachedHash.end(), hash);
   if (found != m_CachedHash.end()) {
     m_CachedCrc[static_cast<std::size_t>(found - m_CachedHash.begin())] = crc;
@@ -166,11 +171,20 @@ std::string DownloadItem::TargetPath() const {
 void DownloadItem::AlignCachedLists() { m_CachedCrc.resize(m_CachedHash.size(), 0); }
 
 void DownloadItem::DeleteOldVersions() {
+  AlignCachedLists();
+  bool deleted = false;
   while (m_CachedHash.size() >= static_cast<std::size_t>(CacheCount)) {
-    FileHelper::SafeDeleteFile(GetCachePath(m_CachedHash.front()));
+    const std::string oldest = m_CachedHash.front();
     m_CachedHash.erase(m_CachedHash.begin());
     m_CachedCrc.erase(m_CachedCrc.begin());
+    // A record written elsewhere may list a hash twice; its file belongs to the later place too.
+    if (std::find(m_CachedHash.begin(), m_CachedHash.end(), oldest) == m_CachedHash.end()) {
+      FileHelper::SafeDeleteFile(GetCachePath(oldest));
+    }
+    deleted = true;
   }
+  // Should no item of the batch succeed, the record on disk would go on listing them.
+  if (deleted) Downloader::SerializationCachedFile();
 }
 
 void DownloadItem::StartDownload(Completed cb) {
@@ -194,9 +208,10 @@ void DownloadItem::StartDownload(Completed cb) {
   CurrentLog().Info("DownloadFile " + url + " -> " + target);
   std::shared_ptr<DownloadItem> self = shared_from_this();
   HTTPManager::Instance().DownloadFile(
-      url, target,
-      [self, target, cb = std::move(cb)](std::shared_ptr<engine::WebRequest> request) {
-        self->OnAttemptEnded(*request, target, cb);
+      url, StagingPath(target),
+      [self, target, knownSize = totalSize_,
+       cb = std::move(cb)](std::shared_ptr<engine::WebRequest> request) {
+        self->OnAttemptEnded(*request, target, knownSize, cb);
       },
       [self](float progress, std::uint64_t compBytes, std::uint64_t totalBytes) {
         self->OnDownLooadProgress(progress, compBytes, totalBytes);
@@ -205,9 +220,13 @@ void DownloadItem::StartDownload(Completed cb) {
 }
 
 void DownloadItem::OnAttemptEnded(const engine::WebRequest& request, const std::string& target,
-                                  const Completed& cb) {
+                                  std::uint64_t knownSize, const Completed& cb) {
+  // The length of an error answer is not the file's; the next attempt is checked against and
+  // timed by the size known before.
+  if (request.Result() == WebRequestResult::ProtocolError) totalSize_ = knownSize;
+  const std::string staged = StagingPath(target);
   m_IsDone = request.IsDone() && request.Result() == WebRequestResult::Success &&
-             IsDownloadVerified(target);
+             IsDownloadVerified(staged) && MoveIntoPlace(staged, target);
   if (!m_IsDone && m_RetryCount > 0) {
     --m_RetryCount;
     StartDownload(cb);
@@ -232,6 +251,12 @@ bool DownloadItem::IsDownloadVerified(const std::string& target) const {
   if (mismatch.empty()) return true;
   CurrentLog().Error("DownloadFile " + target + " failed verification: " + mismatch);
   FileHelper::SafeDeleteFile(target);
+  return false;
+}
+
+bool DownloadItem::MoveIntoPlace(const std::string& staged, const std::string& target) const {
+  if (FileHelper::SafeRenameFile(staged, target)) return true;
+  FileHelper::SafeDeleteFile(staged);
   return false;
 }
 
@@ -297,8 +322,16 @@ std::string Downloader::GetUrlCachedPath(const std::string& url, const std::stri
 void Downloader::SerializationCachedFile() {
   auto copy = std::make_shared<RecordFile::Dictionary>();
   for (const auto& [key, item] : CachedList()) copy->emplace(key, *item);
-  const std::string text = engine::ToJson(RecordFile(copy), true);
   const std::string file = CachedFile();
+  std::string text;
+  try {
+    text = engine::ToJson(RecordFile(copy), true);
+  } catch (const std::exception& error) {
+    // A text that is not UTF-8 cannot be written as JSON; the item that brought it still ended.
+    CurrentLog().Error("Download record " + file + " cannot be written: " + error.what());
+    FileHelper::SafeDeleteFile(file);
+    return;
+  }
   const std::string temporary = file + ".tmp";
   if (FileHelper::SafeWriteAllText(temporary, text) &&
       FileHelper::SafeRenameFile(temporary, file)) {

@@ -64,7 +64,8 @@ class DownloadItem : public std::enable_shared_from_this<DownloadItem> {
   bool IsVersionCached(const std::string& hash, std::uint32_t crc = 0) const;
   void UpdateCacedVersion(const std::string& hash, std::uint32_t crc);
   // Calls cb once, when the item has ended: at once when cached or refused, otherwise after at
-  // most 1 + MaxRetryCount attempts. A download counts only once its size and CRC are verified.
+  // most 1 + MaxRetryCount attempts. A download counts only once its size and CRC are verified;
+  // until then it lies beside its target, which a failed attempt leaves as it was.
   void StartDownload(Completed cb);
 
   // Why the item must not touch the disk, or none when it is safe.
@@ -79,9 +80,11 @@ class DownloadItem : public std::enable_shared_from_this<DownloadItem> {
 
   void OnDownLooadProgress(float percent, std::uint64_t compBytes = 0,
                            std::uint64_t totalBytes = 0);
+  // knownSize: TotalSize when the attempt began.
   void OnAttemptEnded(const engine::WebRequest& request, const std::string& target,
-                      const Completed& cb);
+                      std::uint64_t knownSize, const Completed& cb);
   bool IsDownloadVerified(const std::string& target) const;
+  bool MoveIntoPlace(const std::string& staged, const std::string& target) const;
   void DeleteOldVersions();
   std::string TargetPath() const;
   // A record read from disk may pair lists of different lengths; CRCs it lacks count as unknown.

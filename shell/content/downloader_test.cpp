@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -36,6 +37,16 @@ Json RecordEntry(const std::string& key, const std::vector<std::string>& hashes,
               {"m_CachedHash", hashes}, {"m_Hash", hashes.empty() ? HashOf('f') : hashes.back()},
               {"m_CachedCrc", crcs},    {"m_Crc", 0},
               {"m_IsDone", done}};
+}
+
+// The names of the files directly in a folder, sorted.
+std::vector<std::string> FileNames(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    if (entry.is_regular_file()) names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 // The parts of the log the downloader writes, in order.
@@ -279,8 +290,7 @@ TEST_F(DownloaderTest, ABodyCutShortFailsAndLeavesAParsableRecord) {
   EXPECT_EQ(result.m_Downloader->SucceesCount(), 1);
   EXPECT_EQ(result.m_Downloader->FailedCount(), 1);
   EXPECT_EQ(server.RequestCount("/cdn/cut.bundle"), 3);
-  EXPECT_FALSE(fs::exists(VersionFile("cut", fresh)));
-  EXPECT_FALSE(fs::exists(VersionFile("cut", fresh).string() + ".part"));
+  EXPECT_EQ(FileNames(CacheRoot() / "cut"), std::vector<std::string>{old + ".bundle"});
   EXPECT_FALSE(Downloader::IsUrlCached(Url("cut.bundle"), fresh));
   EXPECT_FALSE(Downloader::IsUrlCached(Url("cut.bundle"), old));
   const Json onDisk = Json::parse(testing::ReadText(Downloader::CachedFile()));
@@ -363,6 +373,105 @@ TEST_F(DownloaderTest, AFileThatFailsVerificationIsRetriedAndRemoved) {
   EXPECT_EQ(world.Messages(LogType::Error).size(), 6u);
 }
 
+TEST_F(DownloaderTest, AFailedVerificationLeavesTheFileAlreadyAtTheTarget) {
+  const std::string good = "good version", bad = "bad version";
+  const std::string a = HashOf('a');
+  // a lies on disk, but the entry's last fetch (of another version) failed, so a is fetched again.
+  Json entry = RecordEntry("kept.bundle", {a}, {CrcOf(good)}, false);
+  entry["m_Hash"] = HashOf('b');
+  WriteRecord({entry});
+  const fs::path listed = VersionFile("kept", a);
+  const fs::path plain = CacheRoot() / "plain.txt";
+  testing::WriteText(listed, good);
+  testing::WriteText(plain, good);
+  Serve("kept.bundle", bad);
+  Serve("plain.txt", bad);
+  const struct {
+    const char* name;
+    std::shared_ptr<DownloadItem> item;
+    fs::path target;
+    std::vector<std::string> files;  // in the target's folder afterwards
+  } cases[] = {
+      {"listed version", Item("kept.bundle", a, CrcOf(good)), listed, {a + ".bundle"}},
+      {"target without a hash",
+       std::make_shared<DownloadItem>(Url("plain.txt"), plain.string(), "", CrcOf(good)),
+       plain,
+       {"CachedFiles.txt", "plain.txt"}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_FALSE(Run({c.item}).IsSuccess()) << c.name;
+    EXPECT_EQ(testing::ReadText(c.target), good) << c.name;
+    EXPECT_EQ(FileNames(c.target.parent_path()), c.files) << c.name;
+  }
+}
+
+TEST_F(DownloaderTest, EveryVersionTheRecordListsLiesOnDisk) {
+  const std::string a = HashOf('a'), b = HashOf('b'), c = HashOf('c'), d = HashOf('d');
+  // The second record lists a twice, as a record written elsewhere may.
+  WriteRecord({RecordEntry("failing.bundle", {a, b, c}, {1, 2, 3}),
+               RecordEntry("repeated.bundle", {a, b, a}, {1, 2, 3})});
+  for (const char* folder : {"failing", "repeated"}) {
+    for (const std::string& hash : {a, b, c}) testing::WriteText(VersionFile(folder, hash), hash);
+  }
+  server.ServeStatus("/cdn/failing.bundle", 500);
+  Serve("repeated.bundle", "d");
+  const struct {
+    const char* key;
+    const char* folder;
+    bool succeeds;
+  } cases[] = {{"failing.bundle", "failing", false}, {"repeated.bundle", "repeated", true}};
+  for (const auto& k : cases) {
+    EXPECT_EQ(Run({Item(k.key, d, CrcOf("d"))}).IsSuccess(), k.succeeds) << k.key;
+    const Json onDisk = Json::parse(testing::ReadText(Downloader::CachedFile()));
+    for (const Json& entry : onDisk["values"]) {
+      if (entry["m_Key"] != k.key) continue;
+      for (const std::string hash : entry["m_CachedHash"]) {
+        EXPECT_TRUE(fs::exists(VersionFile(k.folder, hash))) << k.key << " " << hash;
+      }
+    }
+    for (const std::string& hash : Downloader::CachedList().at(k.key)->CachedHash()) {
+      EXPECT_TRUE(fs::exists(VersionFile(k.folder, hash))) << k.key << " " << hash;
+    }
+  }
+  EXPECT_FALSE(fs::exists(VersionFile("failing", a)));
+}
+
+TEST_F(DownloaderTest, TheLengthOfAnErrorAnswerDoesNotReplaceTheKnownSize) {
+  const std::string body = "the whole bundle";
+  std::atomic<int> requests = 0;
+  // Busy once, then the file without a length, so only the declared size can check it.
+  server.Get("/cdn/busy.bundle", [&requests, body](const auto&, auto& response) {
+    if (requests++ == 0) {
+      response.status = 503;
+      response.set_content("busy", "text/plain");
+      return;
+    }
+    response.set_chunked_content_provider("application/octet-stream",
+                                          [body](std::size_t, httplib::DataSink& sink) {
+                                            sink.write(body.data(), body.size());
+                                            sink.done();
+                                            return true;
+                                          });
+  });
+
+  DownloadResult result = Run({Item("busy.bundle", HashOf('f'), CrcOf(body), body.size())});
+
+  EXPECT_TRUE(result.IsSuccess());
+  EXPECT_EQ(server.RequestCount("/cdn/busy.bundle"), 2);
+  EXPECT_EQ(testing::ReadText(VersionFile("busy", HashOf('f'))), body);
+}
+
+TEST_F(DownloaderTest, ARecordThatCannotBeWrittenStillEndsTheBatch) {
+  Serve("plain.txt", "plain");
+  // JSON cannot hold a text that is not UTF-8.
+  const std::string target = (CacheRoot() / "plain\xff.txt").string();
+  DownloadResult result = Run({std::make_shared<DownloadItem>(Url("plain.txt"), target, "")});
+  EXPECT_TRUE(result.IsSuccess());
+  EXPECT_EQ(testing::ReadText(target), "plain");
+  EXPECT_FALSE(fs::exists(Downloader::CachedFile()));
+  EXPECT_EQ(world.Messages(LogType::Error).size(), 1u);
+}
+
 TEST_F(DownloaderTest, TheLengthTheServerReportsReplacesTheDeclaredSize) {
   const std::string body = "ten bytes!";
   // The rest of the body waits, so the length is reported while the transfer runs.
@@ -419,6 +528,15 @@ TEST(DownloadItemVersions, UpdateCacedVersionReplacesAListedCrcOrAppendsTheWante
   item.UpdateCacedVersion(b, 5);
   EXPECT_EQ(item.CachedHash(), (std::vector<std::string>{a, b}));
   EXPECT_EQ(item.CachedCrc(), (std::vector<std::uint32_t>{4, 5}));
+
+  // Read on its own, an entry may list fewer CRCs than hashes; the missing ones count as unknown.
+  DownloadItem shorter = Json{
+      {"m_Key", "k.bundle"},
+      {"m_CachedHash", Json::array({a, b})},
+      {"m_CachedCrc",
+       Json::array({1})}}.get<DownloadItem>();
+  shorter.UpdateCacedVersion(b, 6);
+  EXPECT_EQ(shorter.CachedCrc(), (std::vector<std::uint32_t>{1, 6}));
 }
 
 TEST_F(DownloaderTest, KeysAndPathsFollowTheContentServerAddress) {

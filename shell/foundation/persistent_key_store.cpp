@@ -7,6 +7,7 @@
 
 #include "engine/core/world.h"
 #include "shell/foundation/file_helper.h"
+#include "shell/foundation/lua_text_reader.h"
 #include "shell/foundation/lua_text_table.h"
 
 namespace Game {
@@ -35,6 +36,11 @@ bool FormatCanCarry(std::string_view text) {
   return true;
 }
 
+// The reader drops white space, so a key holding some could never be found again.
+bool KeyCanBeFound(const std::string& key) {
+  return FormatCanCarry(key) && Common::Utils::LuaTextReader::Strip(key) == key;
+}
+
 }  // namespace
 
 std::string PersistentKeyStore::FilePath() {
@@ -49,14 +55,16 @@ std::string PersistentKeyStore::ReadPersistentValue(const std::string& key) {
 
 void PersistentKeyStore::SavePersistentValue(const std::string& key,
                                              const std::optional<std::string>& value) {
-  if (!FormatCanCarry(key) || (value && !FormatCanCarry(*value))) {
+  if (!KeyCanBeFound(key) || (value && !FormatCanCarry(*value))) {
     engine::World::Current().GetLog().Error(
         std::string("SavePersistentValue refused a key or value that ") + kFileName +
-        " cannot hold (\" ' = { } [ ] --)");
+        " cannot hold (\" ' = { } [ ] --, or white space in a key)");
     return;
   }
   std::shared_ptr<LuaTextTable> table = ReadTable();
   if (!table) table = std::make_shared<LuaTextTable>();
+  // Removing a key that is not stored must not store it without a text.
+  if (!value && !table->Value().Contains(key)) return;
   table->SetField(key, value);
   table->WriteToFileEx(FilePath(), kTableName);
 }

@@ -19,8 +19,9 @@ class PersistentKeyStore {
   static std::string FilePath();
   // The stored text of `key`; "0" when there is none.
   static std::string ReadPersistentValue(const std::string& key);
-  // Stores `value` under `key`; an absent value removes the key. A key or value that the file's
-  // format cannot carry is refused with one error line and the file is left unchanged.
+  // Stores `value` under `key`; an absent value removes the key (nothing is written when it is
+  // not stored). A key or value that the file's format cannot carry, or a key with white space
+  // (the reader drops it), is refused with one error line and the file is left unchanged.
   static void SavePersistentValue(const std::string& key, const std::optional<std::string>& value);
 };
 

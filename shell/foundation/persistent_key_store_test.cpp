@@ -52,6 +52,15 @@ TEST_F(KeyStore, SavesKeepOrderAndAnAbsentValueRemovesTheKey) {
   EXPECT_EQ(GameDefine::GetSaveKey("app_ver_code"), 3);
 }
 
+TEST_F(KeyStore, RemovingAKeyThatIsNotStoredLeavesItUnstored) {
+  GameDefine::SaveKey("app_agreen", "1");
+  const std::string before = StoreText();
+  GameDefine::SaveKey("tap_code", std::nullopt);
+  EXPECT_EQ(StoreText(), before);
+  EXPECT_EQ(PersistentKeyStore::ReadPersistentValue("tap_code"), "0");
+  EXPECT_EQ(GameDefine::GetSaveKey("tap_code"), 0);
+}
+
 TEST_F(KeyStore, MissingEmptyOrRejectedFileReadsAsEmptyWithoutLoggingItsText) {
   EXPECT_EQ(PersistentKeyStore::ReadPersistentValue("app_agreen"), "0");
   EXPECT_EQ(GameDefine::GetSaveKey("tap_code"), 0);
@@ -84,9 +93,9 @@ TEST_F(KeyStore, GetSaveKeyReadsA32BitInteger) {
 TEST_F(KeyStore, RefusesTextsTheFormatCannotCarry) {
   GameDefine::SaveKey("app_agreen", "1");
   const std::string before = StoreText();
-  const std::pair<const char*, const char*> refused[] = {{"k\"", "1"}, {"k", "a=b"}, {"{k", "1"},
-                                                         {"k", "}"},   {"[k]", "1"}, {"k", "x--y"},
-                                                         {"it's", "1"}};
+  const std::pair<const char*, const char*> refused[] = {
+      {"k\"", "1"},  {"k", "a=b"},  {"{k", "1"},  {"k", "}"},   {"[k]", "1"},
+      {"k", "x--y"}, {"it's", "1"}, {"a b", "1"}, {"a\tb", "1"}};
   for (const auto& [key, value] : refused) {
     world.ClearLogs();
     GameDefine::SaveKey(key, value);
