@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <thread>
 
 namespace testing {
 
@@ -43,6 +44,16 @@ TestWorld::~TestWorld() {
 
 void TestWorld::Step(int frames, float deltaTime) {
   for (int i = 0; i < frames; ++i) world_->Step(deltaTime);
+}
+
+bool TestWorld::StepUntil(const std::function<bool()>& done, std::chrono::seconds bound) {
+  const auto deadline = std::chrono::steady_clock::now() + bound;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    world_->Step(engine::World::kDefaultFrameTime);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
 }
 
 std::vector<std::string> TestWorld::Messages(engine::LogType type) const {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,6 +27,11 @@ class TestWorld {
 
   // Steps `frames` frames of `deltaTime` each.
   void Step(int frames = 1, float deltaTime = engine::World::kDefaultFrameTime);
+  // Steps frames until `done` holds, for at most `bound` of wall-clock time, sleeping a
+  // millisecond between frames so that servers on other threads get time to answer (frames need
+  // none). Whether `done` holds.
+  bool StepUntil(const std::function<bool()>& done,
+                 std::chrono::seconds bound = std::chrono::seconds(30));
 
   const std::vector<engine::LogEntry>& Logs() const { return logs_; }
   std::vector<std::string> Messages(engine::LogType type) const;

@@ -81,7 +81,7 @@ TEST_F(DownloadTest, AnAbortedFileDownloadLeavesItsPartialFileOnlyWhenAskedTo) {
     auto request = WebRequest::Create(server.Url("/big.bin"));
     request->SetDownloadHandler(std::make_shared<FileDownloadHandler>(target, remove));
     request->Send();
-    ASSERT_TRUE(StepUntil(world, [&] { return request->DownloadedBytes() > 0; }));
+    ASSERT_TRUE(world.StepUntil([&] { return request->DownloadedBytes() > 0; }));
     request->Abort();
     EXPECT_EQ(fs::exists(target), !remove);
   }

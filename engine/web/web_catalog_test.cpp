@@ -60,7 +60,7 @@ class WebCatalogTest : public WebTest {
   }
 
   bool StepUntilDone(const AsyncOperationHandle& handle) {
-    return StepUntil(world, [&] { return handle.IsDone(); });
+    return world.StepUntil([&] { return handle.IsDone(); });
   }
 
   ContentCatalog& catalog = world->Service<ContentCatalog>();
@@ -95,7 +95,7 @@ TEST_F(WebCatalogTest, TheFetchAnswersOnceFromThePump) {
                           });
   }
   EXPECT_TRUE(answers.empty());
-  ASSERT_TRUE(StepUntil(world, [&] { return answers.size() == 2; }));
+  ASSERT_TRUE(world.StepUntil([&] { return answers.size() == 2; }));
   world.Step(3);
   ASSERT_EQ(answers.size(), 2u);
   const Answer& found = answers[0].ok ? answers[0] : answers[1];

@@ -115,7 +115,7 @@ TEST_F(WebTest, AbortEndsARunningRequestAtOnceAndOnlyOnce) {
   int completions = 0;
   request->OnCompleted([&](WebRequest&) { ++completions; });
   request->Send();
-  ASSERT_TRUE(StepUntil(world, [&] { return request->DownloadedBytes() > 0; }));
+  ASSERT_TRUE(world.StepUntil([&] { return request->DownloadedBytes() > 0; }));
   request->Abort();
   EXPECT_TRUE(request->IsDone());
   EXPECT_EQ(request->Result(), WebRequestResult::ConnectionError);
@@ -138,7 +138,7 @@ TEST(WebClientTeardown, TransfersStillRunningAreAbortedWithoutCallbacks) {
     request = WebRequest::Get(server.Url("/slow"));
     request->OnCompleted([&](WebRequest&) { called = true; });
     request->Send();
-    ASSERT_TRUE(StepUntil(world, [&] { return server.RequestCount("/slow") == 1; }));
+    ASSERT_TRUE(world.StepUntil([&] { return server.RequestCount("/slow") == 1; }));
   }
   EXPECT_TRUE(request->IsDone());
   EXPECT_EQ(request->Error(), "Request aborted");

@@ -30,7 +30,7 @@ TEST_F(WebTest, ProgressFollowsTheAnnouncedLengthAndEndsAtOne) {
   });
   auto request = WebRequest::Get(server.Url("/half"));
   request->Send();
-  ASSERT_TRUE(StepUntil(world, [&] { return request->DownloadedBytes() == 1000; }));
+  ASSERT_TRUE(world.StepUntil([&] { return request->DownloadedBytes() == 1000; }));
   EXPECT_FALSE(request->IsDone());
   EXPECT_FLOAT_EQ(request->DownloadProgress(), 0.5f);
   server.Release();
@@ -45,7 +45,7 @@ TEST_F(WebTest, AChunkedAnswerHasNoProgressUntilItIsDone) {
   server.ServeChunked("/chunked", {"abc", "defg"}, true);
   auto request = WebRequest::Get(server.Url("/chunked"));
   request->Send();
-  ASSERT_TRUE(StepUntil(world, [&] { return request->DownloadedBytes() == 3; }));
+  ASSERT_TRUE(world.StepUntil([&] { return request->DownloadedBytes() == 3; }));
   EXPECT_EQ(request->DownloadProgress(), 0.0f);
   EXPECT_EQ(request->GetResponseHeader("Content-Length"), std::nullopt);
   server.Release();

@@ -334,7 +334,7 @@ TEST_F(WebTest, AFollowedRedirectsFieldsNeverShowWhileTheNextAnswerIsAwaited) {
   auto request = WebRequest::Get(server.Url("/hop"));
   request->Send();
   // The client asks for the landing only once it has read the whole redirect.
-  ASSERT_TRUE(StepUntil(world, [&] { return server.RequestCount("/landing") == 1; }));
+  ASSERT_TRUE(world.StepUntil([&] { return server.RequestCount("/landing") == 1; }));
   EXPECT_EQ(request->ResponseHeaders(), HttpHeaders{});
   EXPECT_EQ(request->DownloadedBytes(), 0);
   EXPECT_EQ(request->DownloadProgress(), 0.0f);

@@ -4,10 +4,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <filesystem>
 #include <functional>
-#include <thread>
 
 #include "engine/content/content_catalog.h"
 #include "engine/content/crc.h"
@@ -91,12 +89,7 @@ class DownloaderTest : public ::testing::Test {
   }
 
   void StepUntil(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!done() && std::chrono::steady_clock::now() < deadline) {
-      world.Step();
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ASSERT_TRUE(done()) << "timed out";
+    ASSERT_TRUE(world.StepUntil(done)) << "timed out";
   }
 
   DownloadResult Run(const Items& items) {

@@ -4,7 +4,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <thread>
 
 #include "engine/content/asset_bundle.h"
 #include "engine/content/bundle_cache.h"
@@ -46,15 +45,8 @@ class HttpManagerTest : public ::testing::Test {
     settings.Set("appVersion", "4.5.6");
   }
 
-  // Steps frames until `done` holds; the servers answer on their own threads.
-  void StepUntil(const std::function<bool()>& done,
-                 std::chrono::seconds bound = std::chrono::seconds(20)) {
-    const auto deadline = std::chrono::steady_clock::now() + bound;
-    while (!done() && std::chrono::steady_clock::now() < deadline) {
-      world.Step();
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ASSERT_TRUE(done()) << "timed out";
+  void StepUntil(const std::function<bool()>& done) {
+    ASSERT_TRUE(world.StepUntil(done, std::chrono::seconds(20))) << "timed out";
   }
 
   HTTPManager& http() { return HTTPManager::Instance(); }

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <thread>
 
 #include "engine/core/build_settings.h"
 #include "engine/lua/binding/bind_engine.h"
@@ -42,12 +41,7 @@ class HttpFromLua : public ::testing::Test {
   }
 
   void StepUntilGlobal(const char* name) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (Global(name) == "nil" && std::chrono::steady_clock::now() < deadline) {
-      world.Step();
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ASSERT_NE(Global(name), "nil");
+    ASSERT_TRUE(world.StepUntil([&] { return Global(name) != "nil"; }, std::chrono::seconds(20)));
   }
 
   testing::TestWorld world;

@@ -1,9 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
-#include <thread>
 
 #include "engine/content/bundle_writer.h"
 #include "engine/lua/binding/bind_engine.h"
@@ -28,13 +26,7 @@ class BindWebTest : public LuaTest {
 
   // Steps frames until the Lua expression holds, for at most a generous while.
   bool StepUntil(const std::string& expression) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!Eval<bool>(expression)) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      world.Step();
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+    return world.StepUntil([&] { return Eval<bool>(expression); });
   }
 
   void ExpectAll(std::initializer_list<const char*> truths) {
