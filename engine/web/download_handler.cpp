@@ -2,7 +2,7 @@
 
 namespace engine {
 
-std::string DownloadContext::LastPathSegment() const {
+std::string LastPathSegment(const std::string& url) {
   std::string path = url.substr(0, url.find_first_of("?#"));
   return path.substr(path.find_last_of('/') + 1);
 }

@@ -13,10 +13,10 @@ class World;
 struct DownloadContext {
   World& world;
   const std::string& url;
-
-  // The last segment of the address's path, without query or fragment.
-  std::string LastPathSegment() const;
 };
+
+// The last segment of an address's path, without query or fragment.
+std::string LastPathSegment(const std::string& url);
 
 // Where a response body goes. The web layer calls, on the main thread: Begin before the
 // transfer starts, Receive for each piece of the body as it arrives, Close once the transfer

@@ -5,13 +5,13 @@
 namespace engine {
 
 bool TextureDownloadHandler::Finish(const DownloadContext& context, std::string& error) {
-  texture_ = Texture2D::FromPng(context.LastPathSegment(), Bytes());
+  texture_ = Texture2D::FromPng(LastPathSegment(context.url), Bytes());
   if (!texture_) error = "The download from " + context.url + " is not a PNG image";
   return texture_ != nullptr;
 }
 
 bool AudioClipDownloadHandler::Finish(const DownloadContext& context, std::string&) {
-  clip_ = std::make_shared<AudioClip>(context.LastPathSegment(), 0.0f, 0, 0, 0);
+  clip_ = std::make_shared<AudioClip>(LastPathSegment(context.url), 0.0f, 0, 0, 0);
   return true;
 }
 

@@ -162,7 +162,7 @@ bool AES::CheckBuildSettings() {
   for (const auto& [bytes, setting] : {std::pair{&defaults.passwordBytes, kDefaultPassword},
                                        std::pair{&defaults.initVectorBytes, kDefaultInitVector}}) {
     if (*bytes) continue;
-    engine::World::Current().GetLog().Error(Requirement(setting));
+    engine::LogError(Requirement(setting));
     usable = false;
   }
   return usable;

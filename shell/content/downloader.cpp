@@ -35,7 +35,6 @@ struct DownloadRecord {
 };
 
 engine::World& CurrentWorld() { return engine::World::Current(); }
-engine::Log& CurrentLog() { return CurrentWorld().GetLog(); }
 const std::string& PersistentDataPath() { return CurrentWorld().GetPaths().persistentDataPath; }
 
 std::string CdnPrefix() { return Game::GameDefine::ASSETS_CDN_URL() + "/"; }
@@ -67,7 +66,7 @@ Downloader::CachedMap ReadRecord(const std::string& text) {
     std::optional<std::string> refusal =
         key == item.Key() ? item.Refusal() : "it is filed under the key " + key;
     if (refusal) {
-      CurrentLog().Error("Download record entry " + item.Key() + " dropped: " + *refusal);
+      engine::LogError("Download record entry " + item.Key() + " dropped: " + *refusal);
       continue;
     }
     record.emplace(key, std::make_shared<DownloadItem>(item));
@@ -84,8 +83,7 @@ Downloader::CachedMap LoadRecord() {
   try {
     return ReadRecord(*text);
   } catch (const std::exception& error) {
-    CurrentLog().Error("Download record " + file +
-                       " is not valid, starting empty: " + error.what());
+    engine::LogError("Download record " + file + " is not valid, starting empty: " + error.what());
     return {};
   }
 }
@@ -189,7 +187,7 @@ void DownloadItem::DeleteOldVersions() {
 
 void DownloadItem::StartDownload(Completed cb) {
   if (std::optional<std::string> refusal = Refusal()) {
-    CurrentLog().Error("DownloadFile refused " + m_Key + ": " + *refusal);
+    engine::LogError("DownloadFile refused " + m_Key + ": " + *refusal);
     m_IsDone = false;
     cb(shared_from_this());
     return;
@@ -200,12 +198,12 @@ void DownloadItem::StartDownload(Completed cb) {
   }
   // Two old versions stay, so with the new one at most CacheCount lie on disk.
   if (!m_Hash.empty()) DeleteOldVersions();
-  CurrentLog().Info("DownloadFile Hash->" + m_Hash + " Path->" + m_Path + "!");
+  engine::LogInfo("DownloadFile Hash->" + m_Hash + " Path->" + m_Path + "!");
   const std::string target = TargetPath();
   const std::int32_t timeout = GetDownloadTimeout(totalSize_);
   m_IsDone = false;
   const std::string url = GetDownloadUrl(m_Key);
-  CurrentLog().Info("DownloadFile " + url + " -> " + target);
+  engine::LogInfo("DownloadFile " + url + " -> " + target);
   std::shared_ptr<DownloadItem> self = shared_from_this();
   HTTPManager::Instance().DownloadFile(
       url, StagingPath(target),
@@ -249,7 +247,7 @@ bool DownloadItem::IsDownloadVerified(const std::string& target) const {
     mismatch = fmt::format("its CRC is not {0}", m_Crc);
   }
   if (mismatch.empty()) return true;
-  CurrentLog().Error("DownloadFile " + target + " failed verification: " + mismatch);
+  engine::LogError("DownloadFile " + target + " failed verification: " + mismatch);
   FileHelper::SafeDeleteFile(target);
   return false;
 }
@@ -263,8 +261,8 @@ bool DownloadItem::MoveIntoPlace(const std::string& staged, const std::string& t
 void DownloadItem::OnDownLooadProgress(float percent, std::uint64_t compBytes,
                                        std::uint64_t totalBytes) {
   if (totalBytes != 0 && totalBytes != totalSize_) {
-    CurrentLog().Warning(fmt::format("Url->{0} init size->{1} real size->{2}",
-                                     GetDownloadUrl(m_Key), totalSize_, totalBytes));
+    engine::LogWarning(fmt::format("Url->{0} init size->{1} real size->{2}", GetDownloadUrl(m_Key),
+                                   totalSize_, totalBytes));
   }
   percent_ = percent;
   currentSize_ = std::max(currentSize_, compBytes);
@@ -328,7 +326,7 @@ void Downloader::SerializationCachedFile() {
     text = engine::ToJson(RecordFile(copy), true);
   } catch (const std::exception& error) {
     // A text that is not UTF-8 cannot be written as JSON; the item that brought it still ended.
-    CurrentLog().Error("Download record " + file + " cannot be written: " + error.what());
+    engine::LogError("Download record " + file + " cannot be written: " + error.what());
     FileHelper::SafeDeleteFile(file);
     return;
   }
@@ -406,9 +404,9 @@ void Downloader::StartNextDownloadItem() {
       });
     }
   } else if (IsDone()) {
-    CurrentLog().Info("Download Completed!!");
-    CurrentLog().Info(fmt::format("Download Succees Count->{0}!!", succeesCount_));
-    CurrentLog().Info(fmt::format("Download Failed Count->{0}!!", failedCount_));
+    engine::LogInfo("Download Completed!!");
+    engine::LogInfo(fmt::format("Download Succees Count->{0}!!", succeesCount_));
+    engine::LogInfo(fmt::format("Download Failed Count->{0}!!", failedCount_));
   }
 }
 
@@ -418,11 +416,11 @@ void Downloader::DownLoadItemCompleted(std::shared_ptr<DownloadItem> item) {
   if (item->IsDone()) {
     ++succeesCount_;
     SerializationCachedFile();
-    CurrentLog().Info("Download Item Success!!");
+    engine::LogInfo("Download Item Success!!");
   } else {
     IsAbort = true;
     ++failedCount_;
-    CurrentLog().Info("Download Item Failed!!");
+    engine::LogInfo("Download Item Failed!!");
   }
   DoneList.push_back(std::move(item));
   if (IsAbort) {

@@ -32,8 +32,6 @@ struct HttpManagerState {
   std::shared_ptr<TextMap> headers;
 };
 
-engine::Log& CurrentLog() { return engine::World::Current().GetLog(); }
-
 // The installed application's version, as the device facade reports it.
 std::string GetAppVersion() {
   return engine::World::Current().Service<engine::BuildSettings>().Text("appVersion").value_or("");
@@ -76,14 +74,14 @@ void Call(const HTTPResult& cb, const std::shared_ptr<WebRequest>& request) {
 
 engine::Routine FormRequestRoutine(std::shared_ptr<WebRequest> request, HTTPResult cb) {
   co_await request->Send();
-  if (Failed(*request)) CurrentLog().Error(request->Error());
+  if (Failed(*request)) engine::LogError(request->Error());
   Call(cb, request);
 }
 
 engine::Routine PlainRequestRoutine(std::shared_ptr<WebRequest> request, HTTPResult cb,
                                     bool logFailure) {
   co_await request->Send();
-  if (logFailure && Failed(*request)) CurrentLog().Info(request->Error());
+  if (logFailure && Failed(*request)) engine::LogInfo(request->Error());
   Call(cb, request);
 }
 
@@ -97,8 +95,8 @@ void ReportDownload(const HTTPProgress& progress, const WebRequest& request, std
   const float fraction = request.DownloadProgress();
   const auto bytes = static_cast<std::uint64_t>(request.DownloadedBytes());
   ReportProgress(progress, fraction, bytes, length);
-  CurrentLog().Info(fmt::format("Download progress->{0} downloadedBytes->{1} length->{2}", fraction,
-                                bytes, length));
+  engine::LogInfo(fmt::format("Download progress->{0} downloadedBytes->{1} length->{2}", fraction,
+                              bytes, length));
 }
 
 // Writes beside the target and moves onto it once the whole answer is in; a move that fails
@@ -128,7 +126,7 @@ engine::Routine DownloadFileRoutine(std::string url, std::string fullName, HTTPR
   request->SetDownloadHandler(file);
   if (timeout >= 1) request->SetTimeout(timeout);
   co_await engine::NextFrame();
-  CurrentLog().Info(fmt::format("Start download file _url-->{0} to file-->{1}", url, fullName));
+  engine::LogInfo(fmt::format("Start download file _url-->{0} to file-->{1}", url, fullName));
   request->Send();
   std::uint64_t length = ContentLength(*request);
   while (!request->IsDone()) {
@@ -155,7 +153,7 @@ engine::Routine UploadRoutine(std::shared_ptr<WebRequest> request, std::uint64_t
                    static_cast<std::uint64_t>(request->UploadedBytes()), total);
     co_await engine::NextFrame();
   }
-  if (Failed(*request)) CurrentLog().Info(request->Error());
+  if (Failed(*request)) engine::LogInfo(request->Error());
   Call(cb, request);
 }
 
@@ -174,11 +172,6 @@ engine::Routine BundleRoutine(std::shared_ptr<WebRequest> request,
     co_return;
   }
   if (succeed) succeed(request->DownloadHandlerAs<engine::BundleDownloadHandler>()->Bundle());
-}
-
-std::string LastPathSegment(const std::string& url) {
-  const std::string path = url.substr(0, url.find_first_of("?#"));
-  return path.substr(path.rfind('/') + 1);
 }
 
 }  // namespace
@@ -213,21 +206,21 @@ std::string HTTPManager::EncodeParams(const TextMap& _params) {
 std::optional<std::string> HTTPManager::DecodeResultText(const WebRequest& uwr) {
   if (!uwr.IsDone()) throw std::logic_error("DecodeResult of a request that has not ended");
   if (Failed(uwr)) {
-    CurrentLog().Error(uwr.Error());
+    engine::LogError(uwr.Error());
     return std::nullopt;
   }
   const auto* memory = uwr.DownloadHandlerAs<engine::MemoryDownloadHandler>();
   const std::string body = memory ? memory->Text() : std::string();
   if (body.size() < 2) throw std::invalid_argument("The answer is too short to hold a result");
   std::string plain = AES::Decrypt(body.substr(1, body.size() - 2));
-  CurrentLog().Info("result->" + plain);
+  engine::LogInfo("result->" + plain);
   return plain;
 }
 
 std::shared_ptr<WebRequest> HTTPManager::SendGet(const std::string& _url, const TextMap* _headers,
                                                  const TextMap& _form) {
   const std::string text = FormText(_form);
-  CurrentLog().Info("Send Http Request Get url->" + _url + ", params->" + text);
+  engine::LogInfo("Send Http Request Get url->" + _url + ", params->" + text);
   std::shared_ptr<WebRequest> request = WebRequest::Get(_url + text);
   SetHeaders(*request, _headers);
   return request;
@@ -236,7 +229,7 @@ std::shared_ptr<WebRequest> HTTPManager::SendGet(const std::string& _url, const 
 std::shared_ptr<WebRequest> HTTPManager::SendPost(const std::string& _url, const TextMap* _headers,
                                                   const TextMap& _form) {
   const std::string text = FormText(_form);
-  CurrentLog().Info("Send Http Request Post url->" + _url + ", params->" + text);
+  engine::LogInfo("Send Http Request Post url->" + _url + ", params->" + text);
   std::shared_ptr<WebRequest> request =
       WebRequest::WithBody(_url, "POST", std::vector<std::uint8_t>(text.begin(), text.end()), "");
   SetHeaders(*request, _headers);
@@ -280,7 +273,7 @@ void HTTPManager::UploadFile(const std::string& _url, const std::string& _strBuf
                              const std::string& _server, HTTPResult _cb, HTTPProgress _progress) {
   std::optional<std::vector<std::uint8_t>> image = Base64Decode(_strBuffer);
   if (!image) {
-    CurrentLog().Error("UploadFile: the image is not Base64 text; nothing was sent");
+    engine::LogError("UploadFile: the image is not Base64 text; nothing was sent");
     Start(RefusedRequestRoutine(
         WebRequest::Refused(_url, "POST", WebRequestResult::DataProcessingError,
                             "The image is not Base64 text"),
@@ -311,10 +304,10 @@ void HTTPManager::GetAssetBundle(const std::string& _url,
 std::shared_ptr<WebRequest> HTTPManager::CreateAssetBundleCache(const std::string& _url,
                                                                 std::uint32_t _crc,
                                                                 const std::string& _hash) {
-  CurrentLog().Info("Create asset bundle cache->" + _url);
+  engine::LogInfo("Create asset bundle cache->" + _url);
   std::shared_ptr<WebRequest> request = WebRequest::Create(_url, "GET");
   request->SetDownloadHandler(
-      std::make_shared<engine::BundleDownloadHandler>(LastPathSegment(_url), _hash, _crc));
+      std::make_shared<engine::BundleDownloadHandler>(engine::LastPathSegment(_url), _hash, _crc));
   return request;
 }
 
@@ -322,11 +315,11 @@ std::optional<std::string> HTTPManager::LoadStreamingTextAsset(const std::string
   if (filePath.find("://") != std::string::npos) {
     std::shared_ptr<WebRequest> request = WebRequest::Get(filePath);
     engine::World::Current().Service<engine::WebClient>().WaitUntilDone(request);
-    if (Failed(*request)) CurrentLog().Info(request->Error());
+    if (Failed(*request)) engine::LogInfo(request->Error());
     return request->DownloadHandlerAs<engine::MemoryDownloadHandler>()->Text();
   }
   if (!FileHelper::FileExists(filePath)) {
-    CurrentLog().Error("LoadStreamingTextAsset: no file at " + filePath);
+    engine::LogError("LoadStreamingTextAsset: no file at " + filePath);
     return std::nullopt;
   }
   return FileHelper::SafeReadAllText(filePath);

@@ -46,7 +46,7 @@ std::shared_ptr<LuaTextTable> ParseOrNothing(const std::string& text) {
 void ReportMissingTextOnce(GameDefineState& state, const std::string& why) {
   if (state.reportedMissingText) return;
   state.reportedMissingText = true;
-  CurrentWorld().GetLog().Warning(why + "; the built-in version defaults apply");
+  engine::LogWarning(why + "; the built-in version defaults apply");
 }
 
 const LuaTextTable* PackedData() {

@@ -56,9 +56,8 @@ std::string PersistentKeyStore::ReadPersistentValue(const std::string& key) {
 void PersistentKeyStore::SavePersistentValue(const std::string& key,
                                              const std::optional<std::string>& value) {
   if (!KeyCanBeFound(key) || (value && !FormatCanCarry(*value))) {
-    engine::World::Current().GetLog().Error(
-        std::string("SavePersistentValue refused a key or value that ") + kFileName +
-        " cannot hold (\" ' = { } [ ] --, or white space in a key)");
+    engine::LogError(std::string("SavePersistentValue refused a key or value that ") + kFileName +
+                     " cannot hold (\" ' = { } [ ] --, or white space in a key)");
     return;
   }
   std::shared_ptr<LuaTextTable> table = ReadTable();
