@@ -1,7 +1,5 @@
 #include "shell/foundation/game_define.h"
 
-#include <exception>
-
 #include "engine/content/content_catalog.h"
 #include "engine/content/prefab_asset.h"
 #include "engine/content/resources.h"
@@ -34,15 +32,6 @@ struct GameDefineState {
 engine::World& CurrentWorld() { return engine::World::Current(); }
 GameDefineState& State() { return CurrentWorld().Service<GameDefineState>(); }
 
-// A text the reader rejects counts as no text at all.
-std::shared_ptr<LuaTextTable> ParseOrNothing(const std::string& text) {
-  try {
-    return LuaTextTable::ParseFromStringEx(text);
-  } catch (const std::exception&) {
-    return nullptr;
-  }
-}
-
 void ReportMissingTextOnce(GameDefineState& state, const std::string& why) {
   if (state.reportedMissingText) return;
   state.reportedMissingText = true;
@@ -60,7 +49,7 @@ const LuaTextTable* PackedData() {
         state, std::string("No packed version text ") + GameDefine::ASSET_VERSION_INFO_LOCAL);
     return nullptr;
   }
-  state.data = ParseOrNothing(*state.srcStr);
+  state.data = Common::Utils::ParseFromStringExOrNull(*state.srcStr);
   if (!state.data) {
     ReportMissingTextOnce(state, std::string("The packed version text ") +
                                      GameDefine::ASSET_VERSION_INFO_LOCAL + " is not a table");
@@ -70,7 +59,8 @@ const LuaTextTable* PackedData() {
 
 const LuaTextTable* ServerData() {
   GameDefineState& state = State();
-  if (!state.serverData && state.tarStr) state.serverData = ParseOrNothing(*state.tarStr);
+  if (!state.serverData && state.tarStr)
+    state.serverData = Common::Utils::ParseFromStringExOrNull(*state.tarStr);
   return state.serverData.get();
 }
 

@@ -186,4 +186,12 @@ void LuaTextTable::UpdateWriteCount(std::int32_t _offset) {
   if (m_pUpdater) m_pUpdater(_offset);
 }
 
+std::shared_ptr<LuaTextTable> ParseFromStringExOrNull(std::string_view text) {
+  try {
+    return LuaTextTable::ParseFromStringEx(text);
+  } catch (const std::exception&) {
+    return nullptr;
+  }
+}
+
 }  // namespace Common::Utils

@@ -162,4 +162,8 @@ class LuaTextTable : public std::enable_shared_from_this<LuaTextTable> {
   std::int64_t m_iCurrentWrite = 0;
 };
 
+// ParseFromStringEx, with a text the reader rejects giving null instead of raising: for callers
+// to whom such a text counts as no text at all.
+std::shared_ptr<LuaTextTable> ParseFromStringExOrNull(std::string_view text);
+
 }  // namespace Common::Utils

@@ -1,7 +1,6 @@
 #include "shell/foundation/persistent_key_store.h"
 
 #include <array>
-#include <exception>
 #include <memory>
 #include <string_view>
 
@@ -19,12 +18,7 @@ namespace {
 
 std::shared_ptr<LuaTextTable> ReadTable() {
   std::optional<std::string> text = FileHelper::SafeReadAllText(PersistentKeyStore::FilePath());
-  if (!text) return nullptr;
-  try {
-    return LuaTextTable::ParseFromStringEx(*text);
-  } catch (const std::exception&) {
-    return nullptr;
-  }
+  return text ? Common::Utils::ParseFromStringExOrNull(*text) : nullptr;
 }
 
 // Texts that would end a key or value early, or start a comment, a table or an entry.
