@@ -17,15 +17,19 @@ int RunCommand(const std::string& command) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// Packs the sample application into <root>/sample; whether tarnwick-pack succeeded.
+bool PackSample(testing::TestWorld& world) {
+  return RunCommand(std::string(TARNWICK_PACK_PATH) + " " + TARNWICK_SAMPLE_PATH + " " +
+                    (world.Root() / "sample").string() + " > /dev/null") == 0;
+}
+
 TEST(ScriptRunner, RunsTheSampleGameUntilItQuits) {
   testing::TestWorld world;
-  const fs::path out = world.Root() / "sample";
-  ASSERT_EQ(RunCommand(std::string(TARNWICK_PACK_PATH) + " " + TARNWICK_SAMPLE_PATH + " " +
-                       out.string() + " > /dev/null"),
-            0);
+  const fs::path app = world.Root() / "sample/app";
+  ASSERT_TRUE(PackSample(world));
   const fs::path printed = world.Root() / "stdout.txt";
   const fs::path logged = world.Root() / "stderr.txt";
-  int status = RunCommand(std::string(TARNWICK_PATH) + " script --app " + (out / "app").string() +
+  int status = RunCommand(std::string(TARNWICK_PATH) + " script --app " + app.string() +
                           " --data " + (world.Root() / "data").string() + " --frames 300 > " +
                           printed.string() + " 2> " + logged.string());
   EXPECT_EQ(status, 0) << testing::ReadText(logged);
@@ -38,15 +42,13 @@ TEST(ScriptRunner, RunsTheSampleGameUntilItQuits) {
 
 TEST(ScriptRunner, TheSampleGameCountsItsRunsInTheKeyStore) {
   testing::TestWorld world;
-  const fs::path out = world.Root() / "sample";
-  ASSERT_EQ(RunCommand(std::string(TARNWICK_PACK_PATH) + " " + TARNWICK_SAMPLE_PATH + " " +
-                       out.string() + " > /dev/null"),
-            0);
+  const fs::path app = world.Root() / "sample/app";
+  ASSERT_TRUE(PackSample(world));
   const fs::path data = world.Root() / "data";
   const fs::path printed = world.Root() / "stdout.txt";
   const std::string run = "TARNWICK_SYSTEM_LANGUAGE=German " + std::string(TARNWICK_PATH) +
-                          " script --app " + (out / "app").string() + " --data " + data.string() +
-                          " > " + printed.string() + " 2> /dev/null";
+                          " script --app " + app.string() + " --data " + data.string() + " > " +
+                          printed.string() + " 2> /dev/null";
   ASSERT_EQ(RunCommand(run), 0);
   ASSERT_EQ(RunCommand(run), 0);
   EXPECT_NE(testing::ReadText(printed).find(
