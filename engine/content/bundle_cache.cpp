@@ -37,15 +37,7 @@ bool BundleCache::IsValidName(const std::string& name) {
 bool BundleCache::IsValidHash(const std::string& hash) { return IsBundleHash(hash); }
 
 fs::path BundleCache::Inside(const fs::path& relative) const {
-  // Symbolic links in the existing part of either path are resolved before comparing.
-  std::error_code failed;
-  const fs::path absolute = fs::absolute(root_, failed);
-  if (failed) return {};
-  const fs::path base = fs::weakly_canonical(absolute, failed);
-  if (failed) return {};
-  const fs::path target = fs::weakly_canonical(base / relative, failed);
-  if (failed) return {};
-  if (!IsInsideFolder(base, target)) return {};
+  if (!ResolvesInsideFolder(root_, root_ / relative)) return {};
   return root_ / relative;
 }
 

@@ -39,14 +39,8 @@ const std::string& PersistentDataPath() { return CurrentWorld().GetPaths().persi
 
 std::string CdnPrefix() { return Game::GameDefine::ASSETS_CDN_URL() + "/"; }
 
-// Both sides resolved, so "..", doubled separators and links cannot fool the comparison.
 bool IsInsideCacheFolder(const std::string& path) {
-  std::error_code failed;
-  const fs::path folder =
-      fs::weakly_canonical(fs::absolute(PersistentDataPath() + Downloader::CachedDir()), failed);
-  if (failed) return false;
-  const fs::path target = fs::weakly_canonical(fs::absolute(path), failed);
-  return !failed && engine::IsInsideFolder(folder, target);
+  return engine::ResolvesInsideFolder(PersistentDataPath() + Downloader::CachedDir(), path);
 }
 
 // Where an attempt lands until its file has been verified, so a file already at the target (a
