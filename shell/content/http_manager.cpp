@@ -72,16 +72,12 @@ void Call(const HTTPResult& cb, const std::shared_ptr<WebRequest>& request) {
   if (cb) cb(request);
 }
 
-engine::Routine FormRequestRoutine(std::shared_ptr<WebRequest> request, HTTPResult cb) {
+// Sends, waits, writes a failure's error text with `logFailure` when one is given, calls back.
+using FailureLog = void (*)(const std::string&);
+engine::Routine RequestRoutine(std::shared_ptr<WebRequest> request, HTTPResult cb,
+                               FailureLog logFailure) {
   co_await request->Send();
-  if (Failed(*request)) engine::LogError(request->Error());
-  Call(cb, request);
-}
-
-engine::Routine PlainRequestRoutine(std::shared_ptr<WebRequest> request, HTTPResult cb,
-                                    bool logFailure) {
-  co_await request->Send();
-  if (logFailure && Failed(*request)) engine::LogInfo(request->Error());
+  if (logFailure != nullptr && Failed(*request)) logFailure(request->Error());
   Call(cb, request);
 }
 
@@ -241,26 +237,26 @@ void HTTPManager::SendHttpRequest(const std::string& _url, const std::string& _m
   const TextMap* headers = HEADERS().get();
   std::shared_ptr<WebRequest> request =
       _method == "GET" ? SendGet(_url, headers, _form) : SendPost(_url, headers, _form);
-  Start(FormRequestRoutine(std::move(request), std::move(_cb)));
+  Start(RequestRoutine(std::move(request), std::move(_cb), &engine::LogError));
 }
 
 void HTTPManager::Get(const std::string& _url, const TextMap* _headers, HTTPResult _cb) {
   std::shared_ptr<WebRequest> request = WebRequest::Get(_url);
   SetHeaders(*request, _headers);
-  Start(PlainRequestRoutine(std::move(request), std::move(_cb), false));
+  Start(RequestRoutine(std::move(request), std::move(_cb), nullptr));
 }
 
 void HTTPManager::Post(const std::string& _url, const TextMap* _headers,
                        std::vector<engine::MultipartSection> _form, HTTPResult _cb) {
   std::shared_ptr<WebRequest> request = WebRequest::Post(_url, std::move(_form));
   SetHeaders(*request, _headers);
-  Start(PlainRequestRoutine(std::move(request), std::move(_cb), false));
+  Start(RequestRoutine(std::move(request), std::move(_cb), nullptr));
 }
 
 void HTTPManager::TouchFile(const std::string& _url, HTTPResult _cb) {
   std::shared_ptr<WebRequest> request = WebRequest::Create(_url, "HEAD");
   request->SetDownloadHandler(std::make_shared<engine::MemoryDownloadHandler>());
-  Start(PlainRequestRoutine(std::move(request), std::move(_cb), true));
+  Start(RequestRoutine(std::move(request), std::move(_cb), &engine::LogInfo));
 }
 
 void HTTPManager::DownloadFile(const std::string& _url, const std::string& _fullName,

@@ -123,6 +123,25 @@ TEST_F(HttpManagerTest, SendHttpRequestPostsTheFormForAnyMethodButGet) {
   EXPECT_EQ(seen->Result(), WebRequestResult::Success);
 }
 
+TEST_F(HttpManagerTest, FailuresAreLoggedAtTheLevelOfTheirOperation) {
+  testing::LocalHttpServer server;
+  server.ServeStatus("/gone", 404);
+  int calls = 0;
+  const HTTPResult count = [&](std::shared_ptr<WebRequest>) { ++calls; };
+  http().TouchFile(server.Url("/gone"), count);
+  StepUntil([&] { return calls == 1; });
+  EXPECT_EQ(server.LastRequest("/gone")->method, "HEAD");
+  EXPECT_TRUE(world.Logged(engine::LogType::Log, "HTTP/1.1 404 Not Found"));
+  http().SendHttpRequest(server.Url("/gone"), "POST", {}, count);
+  StepUntil([&] { return calls == 2; });
+  EXPECT_TRUE(world.Logged(engine::LogType::Error, "HTTP/1.1 404 Not Found"));
+  world.ClearLogs();
+  http().Get(server.Url("/gone"), nullptr, count);
+  StepUntil([&] { return calls == 3; });
+  EXPECT_FALSE(world.Logged(engine::LogType::Log, "HTTP/1.1 404 Not Found"));
+  EXPECT_TRUE(world.Messages(engine::LogType::Error).empty());
+}
+
 TEST_F(HttpManagerTest, DecodeResultDropsTheWrappingAndReadsTheJson) {
   testing::LocalHttpServer server;
   const std::string cipher = AES::Encrypt(R"({"code": 7, "body": "hi"})");
