@@ -64,7 +64,9 @@ template <class PushArguments>
 void RunLoop(benchmark::State& state, const char* loop, PushArguments pushArguments) {
   lua_State* L = luaL_newstate();
   luaL_openlibs(L);
-  engine::lua::BindEngine(L);
+  engine::lua::LuaBindings bindings;
+  engine::lua::AddEngineLuaBindings(bindings);
+  bindings.BindAll(L);
   luaL_loadstring(L, loop);
   int function = lua_gettop(L);
   for (auto _ : state) {

@@ -47,6 +47,9 @@ class Ref {
     return raw_;
   }
   std::shared_ptr<T> Lock() const { return Get() ? weak_.lock() : nullptr; }
+  // The object's memory, destroyed or not, while anything still holds it (null once freed): for
+  // keys that must not pass to a later object at the same address.
+  std::shared_ptr<T> Allocation() const { return weak_.lock(); }
   explicit operator bool() const { return Get() != nullptr; }
 
   T* operator->() const { return &Checked(); }

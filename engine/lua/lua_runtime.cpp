@@ -4,6 +4,7 @@
 #include <new>
 #include <utility>
 
+#include "engine/lua/binding/protected_call.h"
 #include "engine/lua/embedded_scripts.h"
 
 // The C modules' own headers are not all installed; these are their entry points.
@@ -15,15 +16,6 @@ int luaopen_mime_core(lua_State* L);
 
 namespace engine::lua {
 namespace {
-
-// Pops the error object on top of the stack, keeping its text when asked.
-void PopError(lua_State* L, std::string* error) {
-  if (error != nullptr) {
-    const char* text = lua_tostring(L, -1);
-    *error = text != nullptr ? text : "(error object is not a string)";
-  }
-  lua_pop(L, 1);
-}
 
 // Preload loader of the embedded script whose index is the upvalue. Compiling on first require
 // keeps the scripts a state never uses from costing anything.
@@ -67,35 +59,15 @@ void LuaRuntime::Preload(const char* name, lua_CFunction open) {
   lua_pop(state_, 1);
 }
 
-bool LuaRuntime::DoString(const std::string& code, const std::string& chunkName,
-                          std::string* error) {
+Status LuaRuntime::DoString(const std::string& code, const std::string& chunkName) {
   if (luaL_loadbuffer(state_, code.data(), code.size(), chunkName.c_str()) != LUA_OK) {
-    PopError(state_, error);
-    return false;
+    std::size_t length = 0;
+    const char* text = lua_tolstring(state_, -1, &length);
+    Error error = Failure(std::string(text, length));
+    lua_pop(state_, 1);
+    return error;
   }
-  return PCall(state_, 0, 0, error);
-}
-
-int LuaRuntime::MessageHandler(lua_State* L) {
-  const char* message = lua_tostring(L, 1);
-  if (message == nullptr) {
-    message = luaL_callmeta(L, 1, "__tostring") && lua_type(L, -1) == LUA_TSTRING
-                  ? lua_tostring(L, -1)
-                  : lua_pushfstring(L, "(error object is a %s value)", luaL_typename(L, 1));
-  }
-  luaL_traceback(L, L, message, 1);
-  return 1;
-}
-
-bool LuaRuntime::PCall(lua_State* L, int nargs, int nresults, std::string* error) {
-  const int handler = lua_gettop(L) - nargs;
-  lua_pushcfunction(L, MessageHandler);
-  lua_insert(L, handler);
-  const int status = lua_pcall(L, nargs, nresults, handler);
-  lua_remove(L, handler);
-  if (status == LUA_OK) return true;
-  PopError(L, error);
-  return false;
+  return CallLua(state_, 0, 0);
 }
 
 // Like Lua's print (tostring of each argument, tab-separated, newline), into out_.

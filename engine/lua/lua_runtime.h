@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "engine/core/expected.h"
+
 namespace engine::lua {
 
 // Wraps a native function so that a C++ exception it throws becomes a Lua error with the
@@ -37,6 +39,10 @@ class LuaRuntime {
   // objects are finalised, so callbacks reached from finalisers already find it gone.
   void Close();
   std::weak_ptr<const void> Lifetime() const { return lifetime_; }
+  // Expires the lifetime token but leaves the state open, for a state that code running on it
+  // has asked to close: what C++ holds of it goes inert now, and Close follows once that code
+  // has returned.
+  void ExpireLifetime() { lifetime_.reset(); }
 
   // Lets `require(name)` open a native module.
   void Preload(const char* name, lua_CFunction open);
@@ -44,16 +50,10 @@ class LuaRuntime {
   // Where print writes (std::cout at first); nullptr discards its output.
   void SetOutput(std::ostream* out) { out_ = out; }
 
-  // Runs code as a chunk named chunkName, in Lua's convention ("@file.lua", "=name"). On
-  // failure returns false and, when error is given, sets it to the message; a run-time error
-  // adds "\n" and the stack traceback. The state must be open.
-  bool DoString(const std::string& code, const std::string& chunkName, std::string* error);
-
-  // lua_pcall message handler: the error message, "\n", then the traceback debug.traceback gives.
-  static int MessageHandler(lua_State* L);
-  // lua_pcall with MessageHandler installed below the function and removed afterwards. On
-  // failure the error is popped, into *error when given.
-  static bool PCall(lua_State* L, int nargs, int nresults, std::string* error);
+  // Runs code as a chunk named chunkName, in Lua's convention ("@file.lua", "=name"), through
+  // CallLua. A failure's message is Lua's; a run-time error adds "\n" and the stack traceback.
+  // The state must be open.
+  Status DoString(const std::string& code, const std::string& chunkName);
 
  private:
   static int Print(lua_State* L);

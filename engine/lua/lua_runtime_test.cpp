@@ -7,6 +7,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "engine/lua/binding/protected_call.h"
 #include "engine/lua/embedded_scripts.h"
 
 namespace engine::lua {
@@ -14,8 +15,8 @@ namespace {
 
 // Runs code and returns the error text, empty on success.
 std::string ErrorOf(LuaRuntime& lua, const std::string& code) {
-  std::string error;
-  return lua.DoString(code, "=test", &error) ? std::string() : error;
+  Status done = lua.DoString(code, "=test");
+  return done ? std::string() : done.error().message;
 }
 
 struct RequireCase {
@@ -137,30 +138,29 @@ TEST(LuaRuntime, DoStringReportsMessageAndTraceback) {
     const char* start;
   };
   const Case cases[] = {
-      {"local function f() error('bad thing') end f()", "chunk:1: bad thing\nstack traceback:\n"},
+      {"local function f() error('bad thing') end f()", "test:1: bad thing\nstack traceback:\n"},
       {"error({})", "(error object is a table value)\nstack traceback:\n"},
       {"error(setmetatable({}, {__tostring = function() return 'custom' end}))",
        "custom\nstack traceback:\n"},
-      {"local = 1", "chunk:1: <name> expected near '='"},
+      {"local = 1", "test:1: <name> expected near '='"},
   };
   for (const Case& c : cases) {
     LuaRuntime lua;
-    std::string error;
-    EXPECT_FALSE(lua.DoString(c.code, "=chunk", &error));
+    const std::string error = ErrorOf(lua, c.code);
     EXPECT_EQ(error.substr(0, std::string(c.start).size()), c.start) << error;
     EXPECT_EQ(lua_gettop(lua.State()), 0);
   }
 }
 
-TEST(LuaRuntime, PCallRemovesTheHandlerAndLeavesOnlyResults) {
+TEST(LuaRuntime, CallLuaRemovesTheHandlerAndLeavesOnlyResults) {
   LuaRuntime lua;
   lua_State* L = lua.State();
   lua_pushliteral(L, "below");
   luaL_loadstring(L, "local a, b = ... return a + b");
   lua_pushinteger(L, 2);
   lua_pushinteger(L, 3);
-  std::string error;
-  ASSERT_TRUE(LuaRuntime::PCall(L, 2, 1, &error)) << error;
+  Status called = CallLua(L, 2, 1);
+  ASSERT_TRUE(called) << called.error().message;
   ASSERT_EQ(lua_gettop(L), 2);
   EXPECT_EQ(lua_tointeger(L, -1), 5);
   lua_pop(L, 1);
@@ -168,7 +168,9 @@ TEST(LuaRuntime, PCallRemovesTheHandlerAndLeavesOnlyResults) {
   luaL_loadstring(L, "local a, b = ... return a + b");
   lua_pushinteger(L, 2);
   lua_pushnil(L);
-  EXPECT_FALSE(LuaRuntime::PCall(L, 2, 1, &error));
+  called = CallLua(L, 2, 1);
+  ASSERT_FALSE(called);
+  const std::string& error = called.error().message;
   EXPECT_NE(error.find("attempt to perform arithmetic"), std::string::npos) << error;
   EXPECT_NE(error.find("stack traceback:"), std::string::npos) << error;
   ASSERT_EQ(lua_gettop(L), 1);

@@ -192,6 +192,10 @@ const std::shared_ptr<TextMap>& HTTPManager::HEADERS() {
   return state.headers;
 }
 
+void HTTPManager::SetHEADERS(std::shared_ptr<TextMap> headers) {
+  engine::World::Current().Service<HttpManagerState>().headers = std::move(headers);
+}
+
 std::string HTTPManager::EncodeParams(const TextMap& _params) {
   std::string encrypted = AES::Encrypt(FormText(_params));
   std::string escaped;

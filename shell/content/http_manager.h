@@ -38,6 +38,8 @@ class HTTPManager : public Template::Singleton<HTTPManager> {
  public:
   // Shared by the whole application (and with Lua); created on first use.
   static const std::shared_ptr<TextMap>& HEADERS();
+  // Replaces the shared table (Lua may): requests built later send the new one.
+  static void SetHEADERS(std::shared_ptr<TextMap> headers);
 
   std::string EncodeParams(const TextMap& _params);
   // T read from the encrypted answer, or T's default after a failed request. A malformed answer

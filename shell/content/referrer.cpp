@@ -17,13 +17,19 @@ Referrer Referrer::Of(const AddressableAssetInfo& info) {
   return Referrer(Identified{&info, info.Path(), info.weak_from_this().lock()});
 }
 
-Referrer Referrer::Identity(const void* identity, std::string display) {
-  return Referrer(Identified{identity, std::move(display), nullptr});
+Referrer Referrer::Identity(const void* identity, std::string display,
+                            std::shared_ptr<const void> keepAlive) {
+  return Referrer(Identified{identity, std::move(display), std::move(keepAlive)});
+}
+
+Referrer Referrer::Value(std::string key, std::string display) {
+  return Referrer(Valued{std::move(key), std::move(display)});
 }
 
 std::string Referrer::ToString() const {
   if (const auto* text = std::get_if<std::string>(&value_)) return *text;
   if (const auto* identified = std::get_if<Identified>(&value_)) return identified->display;
+  if (const auto* valued = std::get_if<Valued>(&value_)) return valued->display;
   return "null";
 }
 
@@ -32,6 +38,8 @@ std::size_t Referrer::Hash() const {
   if (const auto* identified = std::get_if<Identified>(&value_)) {
     return std::hash<const void*>()(identified->identity);
   }
+  if (const auto* valued = std::get_if<Valued>(&value_))
+    return std::hash<std::string>()(valued->key);
   return 0;
 }
 
@@ -42,6 +50,9 @@ bool Referrer::operator==(const Referrer& other) const {
   }
   if (const auto* identified = std::get_if<Identified>(&value_)) {
     return identified->identity == std::get<Identified>(other.value_).identity;
+  }
+  if (const auto* valued = std::get_if<Valued>(&value_)) {
+    return valued->key == std::get<Valued>(other.value_).key;
   }
   return true;
 }

@@ -27,10 +27,17 @@ class Referrer {
   // identity while it keys the manager's maps.
   static Referrer Of(const engine::Object& object);
   static Referrer Of(const AddressableAssetInfo& info);
-  static Referrer Identity(const void* identity, std::string display);
+  // Equal by address. `keepAlive` is held with the referrer, so that nothing else can come to
+  // live at that address while the referrer keys the manager's maps.
+  static Referrer Identity(const void* identity, std::string display,
+                           std::shared_ptr<const void> keepAlive = nullptr);
+  // Equal to another value of the same key only (never to a text or an object): a number or a
+  // boolean from a script, keyed by its kind and value.
+  static Referrer Value(std::string key, std::string display);
 
   bool IsEmpty() const { return std::holds_alternative<std::monostate>(value_); }
-  // The text itself, an object's display text (an engine object's name), or "null".
+  // The text itself, an object's or a value's display text (an engine object's name), or
+  // "null".
   std::string ToString() const;
   std::size_t Hash() const;
 
@@ -42,9 +49,14 @@ class Referrer {
     std::string display;
     std::shared_ptr<const void> keepAlive;
   };
+  struct Valued {
+    std::string key;
+    std::string display;
+  };
   explicit Referrer(Identified identified) : value_(std::move(identified)) {}
+  explicit Referrer(Valued valued) : value_(std::move(valued)) {}
 
-  std::variant<std::monostate, std::string, Identified> value_;
+  std::variant<std::monostate, std::string, Identified, Valued> value_;
 };
 
 }  // namespace Common::Utils

@@ -34,6 +34,10 @@ TEST(Referrer, TextsCompareByCharactersAndObjectsByIdentity) {
       {"a text and an object showing it", "Same", Referrer::Of(*first), false},
       {"identities by address, not display", Referrer::Identity(&token, "x"),
        Referrer::Identity(&token, "y"), true},
+      {"values by key", Referrer::Value("number:1", "1"), Referrer::Value("number:1", "1.0"), true},
+      {"values of different keys", Referrer::Value("number:1", "1"),
+       Referrer::Value("number:2", "2"), false},
+      {"a value and a text of its key", Referrer::Value("1", "1"), "1", false},
       {"no referrer and the empty text", Referrer(), "", false},
       {"no referrer and a null text", Referrer(), static_cast<const char*>(nullptr), true},
   };

@@ -89,7 +89,9 @@ void BindHTTPManager(lua_State* L) {
   // The manager keeps no state, so Lua owns a copy of the one that construction makes.
   binder.StaticMethod("New", [] { return H(*H::Construct()); })
       .StaticProperty("Instance", [] { return &H::Instance(); })
-      .StaticProperty("HEADERS", [] { return H::HEADERS(); });
+      .StaticProperty(
+          "HEADERS", [] { return H::HEADERS(); },
+          [](SharedTextMap headers) { H::SetHEADERS(std::move(headers)); });
   BindRequestBuilders(binder);
   BindRequestRoutines(binder);
 }

@@ -4,36 +4,27 @@
 #include <chrono>
 
 #include "engine/core/build_settings.h"
-#include "engine/lua/binding/bind_engine.h"
-#include "engine/lua/binding/binder.h"
-#include "engine/lua/lua_runtime.h"
 #include "shell/content/http_manager.h"
 #include "shell/luahost/bind_luahost.h"
 #include "testing/local_http_server.h"
+#include "testing/lua_test_state.h"
 #include "testing/raw_http_listener.h"
 #include "testing/test_world.h"
 
 namespace Common::Utils {
 namespace {
 
-class HttpFromLua : public ::testing::Test {
+class HttpFromLua : public ::testing::LuaTest {
  protected:
   HttpFromLua() {
     world->Service<engine::BuildSettings>().Set("aesKey", "0123456789abcdef0123456789abcdef");
     world->Service<engine::BuildSettings>().Set("aesIv", "fedcba9876543210");
-    lua_State* L = lua.State();
-    engine::lua::Binder::SetStateLifetime(L, lua.Lifetime());
-    engine::lua::BindEngine(L);
-    BindLuaHost(L);
+    Bind(&AddLuaHostBindings);
   }
 
-  void Run(const std::string& code) {
-    std::string error;
-    ASSERT_TRUE(lua.DoString(code, "=test", &error)) << error;
-  }
+  void Run(const std::string& code) { ASSERT_EQ(LuaTest::Run(code), ""); }
 
   std::string Global(const char* name) {
-    lua_State* L = lua.State();
     lua_getglobal(L, name);
     std::string value = luaL_tolstring(L, -1, nullptr);
     lua_pop(L, 2);
@@ -45,7 +36,6 @@ class HttpFromLua : public ::testing::Test {
   }
 
   testing::TestWorld world;
-  engine::lua::LuaRuntime lua;
 };
 
 TEST_F(HttpFromLua, HeadersAreOneTableForBothSides) {

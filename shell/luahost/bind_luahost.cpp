@@ -1,14 +1,29 @@
 #include "shell/luahost/bind_luahost.h"
 
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "engine/lua/binding/binder.h"
+#include "engine/web/bind_web.h"
 #include "shell/content/res_manager.h"
-#include "shell/foundation/file_helper.h"
+#include "shell/luahost/lua_event_stack.h"
 #include "shell/luahost/lua_manager.h"
 #include "shell/luahost/referrer_stack.h"
 
 namespace Common::Utils {
 
-namespace {
+void AddLuaHostBindings(engine::lua::LuaBindings& bindings) {
+  engine::AddWebLuaBindings(bindings);
+  bindings.Add("Common.Utils.FileHelper", BindFileHelper);
+  bindings.Add("Common.Utils.TimeHelper", BindTimeHelper);
+  bindings.Add("Common.Utils.ExceptionManager", BindExceptionManager);
+  bindings.Add("Game.GameDefine", BindGameDefine);
+  bindings.Add("Common.Utils.ResManager", BindResManager);
+  bindings.Add("Common.Utils.HTTPManager", BindHTTPManager);
+  bindings.Add("Common.Utils.LuaManager", BindLuaManager);
+}
 
 void BindResManager(lua_State* L) {
   using R = ResManager;
@@ -28,6 +43,11 @@ void BindResManager(lua_State* L) {
                 return self.ALoadAsync(path, referrer);
               })
       .Method("AInstantiateAsync", &R::AInstantiateAsync)
+      // The record overload is the manager's own: records are not visible to Lua.
+      .Method("CreateReference",
+              [](R& self, const engine::AsyncOperationHandle& handle, const Referrer& referrer) {
+                self.CreateReference(handle, referrer);
+              })
       .Method("OnUpdate", &R::OnUpdate)
       .Method("Reset", &R::Reset)
       .Method("AUnload",
@@ -45,54 +65,19 @@ void BindLuaManager(lua_State* L) {
       .Class<M, engine::Behaviour>("Common.Utils.LuaManager")
       .StaticProperty("Instance", [] { return &M::Instance(); })
       .Method("SetDispathcLuaEventFunc", &M::SetDispathcLuaEventFunc)
+      .Method("DispathcLuaEvent", &M::DispathcLuaEvent)
       .Method("SafeDoString", &M::SafeDoString)
       .Method("UnloadModule", &M::UnloadModule)
       .Method("ReloadModule", &M::ReloadModule)
       .Method("ReloadMain", &M::ReloadMain)
       .Method("RestartLua",
-              [](M& self, M::ProgressCallback progress) { self.RestartLua(std::move(progress)); });
-}
-
-void BindFileHelper(lua_State* L) {
-  using F = FileHelper;
-  engine::lua::Binder(L)
-      .Class<F>("Common.Utils.FileHelper")
-      .StaticMethod("FileExists", &F::FileExists)
-      .StaticMethod("DirExists", &F::DirExists)
-      .StaticMethod("GetFileNameFromUrl", &F::GetFileNameFromUrl)
-      .StaticMethod("CheckFileDir", &F::CheckFileDir)
-      .StaticMethod("SafeWriteAllBytes", &F::SafeWriteAllBytes)
-      .StaticMethod("SafeWriteAllLines", &F::SafeWriteAllLines)
-      .StaticMethod("SafeWriteAllText", &F::SafeWriteAllText)
-      .StaticMethod("SafeReadAllBytes", &F::SafeReadAllBytes)
-      .StaticMethod("SafeReadAllLines", &F::SafeReadAllLines)
-      .StaticMethod("SafeReadAllText", &F::SafeReadAllText)
-      .StaticMethod("SafeReadAllBase64", &F::SafeReadAllBase64)
-      .StaticMethod("SafeClearDir", &F::SafeClearDir)
-      .StaticMethod("SafeDeleteDir", &F::SafeDeleteDir)
-      .StaticMethod("SafeDeleteFiles",
-                    [](const std::string& folder, std::optional<std::string> pattern) {
-                      return F::SafeDeleteFiles(folder, pattern.value_or("*.*"));
-                    })
-      .StaticMethod("SafeDeleteFile", &F::SafeDeleteFile)
-      .StaticMethod("SafeRenameFile", &F::SafeRenameFile)
-      .StaticMethod("SafeCopyFile", &F::SafeCopyFile)
-      .StaticMethod(
-          "SafeCopyDir",
-          [](const std::string& from, const std::string& to, std::optional<std::string> pattern) {
-            return F::SafeCopyDir(from, to, pattern.value_or("*.*"));
-          })
-      .StaticMethod("GetFilesCount", &F::GetFilesCount);
-}
-
-}  // namespace
-
-void BindLuaHost(lua_State* L) {
-  BindResManager(L);
-  BindLuaManager(L);
-  BindFileHelper(L);
-  BindGameDefine(L);
-  BindHTTPManager(L);
+              [](M& self, M::ProgressCallback progress) { self.RestartLua(std::move(progress)); })
+      // The preload routine itself, run on the host.
+      .Method("RestartLua",
+              [](M& self, std::string listText, M::ProgressCallback progress) {
+                self.StartRoutine(self.RestartLua(std::move(listText), std::move(progress)));
+              })
+      .Method("Dispose", &M::DisposeFromLua);
 }
 
 }  // namespace Common::Utils

@@ -1,14 +1,23 @@
 #pragma once
 
+#include "engine/lua/binding/lua_bindings.h"
+
 struct lua_State;
 
 namespace Common::Utils {
 
-// Publishes the Lua host and the resource manager to Lua under Shell.Common.Utils.
-void BindLuaHost(lua_State* L);
-// Publishes the configuration under Shell.Game.GameDefine (part of BindLuaHost).
+// Adds the engine's, content's and web's bindings and then the Lua host layer's own: the
+// foundation's, the content services' and the Lua host's published classes under Shell. A
+// layer above adds its entries after calling this.
+void AddLuaHostBindings(engine::lua::LuaBindings& bindings);
+
+// The entries, each under its class's path.
+void BindFileHelper(lua_State* L);
+void BindTimeHelper(lua_State* L);
+void BindExceptionManager(lua_State* L);
 void BindGameDefine(lua_State* L);
-// Publishes the HTTP client under Shell.Common.Utils.HTTPManager (part of BindLuaHost).
+void BindResManager(lua_State* L);
 void BindHTTPManager(lua_State* L);
+void BindLuaManager(lua_State* L);
 
 }  // namespace Common::Utils

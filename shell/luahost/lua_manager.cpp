@@ -8,29 +8,23 @@
 #include "engine/core/json.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
-#include "engine/lua/binding/bind_engine.h"
 #include "engine/lua/binding/binder.h"
+#include "engine/lua/binding/lua_bindings.h"
+#include "engine/lua/binding/lua_error.h"
+#include "engine/lua/binding/protected_call.h"
 #include "engine/lua/lua_runtime.h"
 #include "engine/lua/modules/rapidjson_module.h"
 #include "engine/lua/modules/sproto_core.h"
 #include "shell/content/res_manager.h"
 #include "shell/foundation/serialization.h"
 #include "shell/luahost/bind_luahost.h"
-#include "shell/luahost/lua_event_push.h"
+#include "shell/luahost/lua_event_stack.h"
 
 namespace Common::Utils {
 
 namespace {
 
 constexpr const char* kLuaErrorPrefix = "engine.lua exception: ";
-
-// Splits the runtime's error text into the message and its traceback.
-std::pair<std::string, std::string> SplitError(const std::string& error) {
-  const std::string marker = "\nstack traceback:";
-  size_t at = error.find(marker);
-  if (at == std::string::npos) return {error, {}};
-  return {error.substr(0, at), error.substr(at + 1)};
-}
 
 struct ScriptCache {
   engine::Dictionary<std::string, std::vector<std::uint8_t>> scripts;
@@ -98,8 +92,7 @@ void LuaManager::InitLuaEnv() {
   m_pLuaEnv->Preload("rapidjson", &engine::lua::OpenRapidJson);
   lua_State* L = m_pLuaEnv->State();
   engine::lua::Binder::SetStateLifetime(L, m_pLuaEnv->Lifetime());
-  engine::lua::BindEngine(L);
-  BindLuaHost(L);
+  engine::lua::BindState(L, &AddLuaHostBindings);
   // Our searcher goes right after the preload table.
   lua_getglobal(L, "package");
   lua_getfield(L, -1, "searchers");
@@ -150,6 +143,10 @@ engine::Routine LuaManager::RestartLua(std::string listText, ProgressCallback pr
                                  kScriptListKey, error.what()));
     co_return;
   }
+  if (keys.empty()) {
+    engine::LogError(fmt::format("LuaManager: the script list {0} has no keys", kScriptListKey));
+    co_return;
+  }
   co_await engine::NextFrame();
   m_total = static_cast<std::int32_t>(keys.size());
   engine::Ref<LuaManager> self(this);
@@ -159,7 +156,12 @@ engine::Routine LuaManager::RestartLua(std::string listText, ProgressCallback pr
     engine::AsyncOperationHandle handle =
         ResManager::Instance().ALoadAsync(key, Referrer::Of(*this));
     auto complete = [self, key, progress](const engine::AsyncOperationHandle& done) {
-      if (self) self->OnScriptLoaded(key, done, progress);
+      if (!self) return;
+      try {
+        self->OnScriptLoaded(key, done, progress);
+      } catch (const engine::lua::LuaError&) {
+        // "Main" failed and was reported; the completion stops here.
+      }
     };
     if (handle.IsValid()) {
       handle.Completed(complete);
@@ -193,16 +195,17 @@ void LuaManager::OnScriptLoaded(const std::string& key, const engine::AsyncOpera
 }
 
 void LuaManager::ReportAndThrow(const std::string& error) {
-  auto [message, traceback] = SplitError(error);
-  LogLuaError(message, traceback);
-  throw engine::lua::LuaError(message, traceback);
+  engine::lua::LuaError failure = engine::lua::LuaError::FromHandled(error);
+  LogLuaError(failure.what(), failure.Traceback());
+  throw failure;
 }
 
 void LuaManager::LoadMain() {
   lua_State* L = LuaEnv();
   if (!L) return;
-  std::string error;
-  if (!m_pLuaEnv->DoString("require 'Main'", "chunk", &error)) ReportAndThrow(error);
+  if (engine::Status loaded = m_pLuaEnv->DoString("require 'Main'", "chunk"); !loaded) {
+    ReportAndThrow(loaded.error().message);
+  }
   struct Global {
     const char* name;
     engine::lua::LuaFunction* field;
@@ -234,10 +237,9 @@ void LuaManager::LoadMain() {
 
 void LuaManager::SafeDoString(const std::string& script) {
   if (!LuaEnv()) return;
-  std::string error;
-  if (!m_pLuaEnv->DoString(script, "chunk", &error)) {
-    auto [message, traceback] = SplitError(error);
-    LogLuaError(message, traceback);
+  if (engine::Status done = m_pLuaEnv->DoString(script, "chunk"); !done) {
+    engine::lua::LuaError failure = engine::lua::LuaError::FromHandled(done.error().message);
+    LogLuaError(failure.what(), failure.Traceback());
   }
 }
 
@@ -258,17 +260,16 @@ void LuaManager::ReloadModule(const std::string& key) {
   lua_State* L = LuaEnv();
   if (!L) throw std::logic_error("The Lua state is not open");
   const auto& bytes = found->second;
-  std::string error;
   if (luaL_loadbuffer(L, reinterpret_cast<const char*>(bytes.data()), bytes.size(), "chunk") !=
       LUA_OK) {
-    error = lua_tostring(L, -1);
+    std::size_t length = 0;
+    const char* text = lua_tolstring(L, -1, &length);
+    engine::lua::LuaError failure(std::string(text, length), {});
     lua_pop(L, 1);
-    auto [message, traceback] = SplitError(error);
-    throw engine::lua::LuaError(message, traceback);
+    throw failure;
   }
-  if (!engine::lua::LuaRuntime::PCall(L, 0, 0, &error)) {
-    auto [message, traceback] = SplitError(error);
-    throw engine::lua::LuaError(message, traceback);
+  if (engine::Status ran = engine::lua::CallLua(L, 0, 0); !ran) {
+    throw engine::lua::LuaError::FromHandled(ran.error().message);
   }
 }
 
@@ -284,7 +285,7 @@ void LuaManager::SetDispathcLuaEventFunc(engine::lua::LuaFunction dispatcher) {
 void LuaManager::DispathcLuaEvent(const std::vector<LuaEventArgument>& args) {
   if (!LuaEnv() || !m_pDispatcher.IsSet()) return;
   m_pDispatcher.CallWith([&args](lua_State* L) {
-    for (const LuaEventArgument& arg : args) PushLuaEventArgument(L, arg);
+    for (const LuaEventArgument& arg : args) engine::lua::Push(L, arg);
     return static_cast<int>(args.size());
   });
 }
@@ -300,16 +301,32 @@ void LuaManager::CallGlobal(const engine::lua::LuaFunction& function,
 }
 
 void LuaManager::RequireDispose() {
-  if (LuaEnv()) SafeDoString("require 'Dispose'");
+  if (LuaEnv() && ScriptsLoaded()) SafeDoString("require 'Dispose'");
+}
+
+std::unique_ptr<engine::lua::LuaRuntime> LuaManager::ReleaseLuaEnv() {
+  ResetCallbacks();
+  m_pDispatcher = {};
+  return std::move(m_pLuaEnv);
 }
 
 void LuaManager::Dispose() {
   if (!LuaEnv()) return;
   RequireDispose();
-  ResetCallbacks();
-  m_pDispatcher = {};
-  m_pLuaEnv->Close();
-  m_pLuaEnv.reset();
+  ReleaseLuaEnv()->Close();
+}
+
+void LuaManager::DisposeFromLua() {
+  if (!LuaEnv()) return;
+  RequireDispose();
+  m_closingEnvs.push_back(ReleaseLuaEnv());
+  m_closingEnvs.back()->ExpireLifetime();
+  StartRoutine(CloseAtEndOfFrame());
+}
+
+engine::Routine LuaManager::CloseAtEndOfFrame() {
+  co_await engine::EndOfFrame();
+  m_closingEnvs.clear();
 }
 
 void LuaManager::Start() { StartRoutine(InitWhenReady()); }
@@ -357,6 +374,7 @@ void LuaManager::OnDestroy() {
   m_pDispatcher = {};
   if (m_pLuaEnv) m_pLuaEnv->Close();
   m_pLuaEnv.reset();
+  m_closingEnvs.clear();
 }
 
 }  // namespace Common::Utils

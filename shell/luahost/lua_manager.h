@@ -49,11 +49,20 @@ class LuaManager : public Common::Template::UGlobalSingleton<LuaManager> {
   // Calls the dispatcher with every element as one argument; dropped without a dispatcher. A
   // Lua error reaches the caller as engine::lua::LuaError.
   void DispathcLuaEvent(const std::vector<LuaEventArgument>& args);
+  // Requires "Dispose" (once the scripts have loaded), then closes the Lua state.
   void Dispose();
+  // Dispose as a script calls it: the script runs on the state, so the state is only closed at
+  // the end of the frame, once the call has returned. It is gone for everything else at once:
+  // no callback is called again and the Lua functions C++ holds do nothing.
+  void DisposeFromLua();
 
   lua_State* LuaEnv() const;
   engine::lua::LuaRuntime* Runtime() const { return m_pLuaEnv.get(); }
   bool InitCompleted() const { return bInitCompleted; }
+  // Whether the latest preload has completed every script of its list, so "Main" has been
+  // loaded (or failed to load). False until the list has loaded and the preload is through, and
+  // for a list without keys: a run that ends before then ends before its scripts were there.
+  bool ScriptsLoaded() const { return m_total > 0 && m_current == m_total; }
   std::int32_t Total() const { return m_total; }
   std::int32_t Current() const { return m_current; }
   std::int32_t Failed() const { return m_failed; }
@@ -87,10 +96,17 @@ class LuaManager : public Common::Template::UGlobalSingleton<LuaManager> {
   // Calls a bound global with its arguments pushed by `push`; a Lua error is reported.
   void CallGlobal(const engine::lua::LuaFunction& function,
                   const std::function<int(lua_State*)>& push);
+  // Nothing before the scripts have loaded: the cache could not serve "Dispose".
   void RequireDispose();
+  // Clears the dispatcher and the callbacks and hands the state over: Dispose closes it now,
+  // DisposeFromLua at the end of the frame.
+  std::unique_ptr<engine::lua::LuaRuntime> ReleaseLuaEnv();
+  engine::Routine CloseAtEndOfFrame();
   [[noreturn]] void ReportAndThrow(const std::string& error);
 
   std::unique_ptr<engine::lua::LuaRuntime> m_pLuaEnv;
+  // States disposed from Lua, open until the end of the frame.
+  std::vector<std::unique_ptr<engine::lua::LuaRuntime>> m_closingEnvs;
   engine::lua::LuaFunction m_pInit;
   engine::lua::LuaFunction m_pUpdate;
   engine::lua::LuaFunction m_pLateUpdate;

@@ -52,10 +52,9 @@ class LuaHostTest : public ::testing::Test {
   // Evaluates a Lua expression in the host's state.
   std::string Eval(const std::string& expression) {
     lua_State* L = LuaManager::Instance().LuaEnv();
-    std::string error;
-    EXPECT_TRUE(LuaManager::Instance().Runtime()->DoString("result = tostring(" + expression + ")",
-                                                           "=eval", &error))
-        << error;
+    engine::Status ran = LuaManager::Instance().Runtime()->DoString(
+        "result = tostring(" + expression + ")", "=eval");
+    EXPECT_TRUE(ran) << ran.error().message;
     lua_getglobal(L, "result");
     std::string result = lua_tostring(L, -1);
     lua_pop(L, 1);

@@ -7,26 +7,14 @@
 
 namespace engine::lua {
 
-// A referrer from Lua: a string is a text referrer, an engine object its identity, nil none, and
-// any other value (a table, a userdata) its identity while it lives.
+// A referrer from Lua, compared as the resource manager compares referrers: nil is none, a
+// string its text, a number or a boolean its value (1 and 1.0 alike), an engine object its
+// instance whether destroyed or not, a bound shell object (crossing as a pointer) that object,
+// and a table or any other userdata its identity, held by a registry reference while the
+// referrer lives so that no new value can take its address.
 template <>
 struct Stack<Common::Utils::Referrer> {
-  static Common::Utils::Referrer Check(lua_State* L, int index) {
-    switch (lua_type(L, index)) {
-      case LUA_TNONE:
-      case LUA_TNIL:
-        return {};
-      case LUA_TSTRING:
-        return Common::Utils::Referrer(std::string(lua_tostring(L, index)));
-      default:
-        if (engine::lua::Is<Ref<Object>>(L, index)) {
-          if (Object* object = engine::lua::Check<Ref<Object>>(L, index).Get()) {
-            return Common::Utils::Referrer::Of(*object);
-          }
-        }
-        return Common::Utils::Referrer::Identity(lua_topointer(L, index), luaL_typename(L, index));
-    }
-  }
+  static Common::Utils::Referrer Check(lua_State* L, int index);
   static bool Is(lua_State*, int) { return true; }
 };
 

@@ -2,17 +2,19 @@
 
 #include <lua.hpp>
 
+#include "engine/lua/binding/lua_bindings.h"
+
 namespace engine::lua {
 
-// Binds the engine types under Shell.Engine: math values, scene objects and components, the
-// current World's time, log and application statics, and content handles and assets.
-void BindEngine(lua_State* L);
+// Adds the engine's own types under Shell.Engine: math values, scene objects and components, the
+// current World's time, log and application statics, Engine.IsNull and Engine.TextMap.New (an
+// empty shared ordered text map). The content and web
+// layers add theirs beside their modules (engine/content, engine/web).
+void AddEngineLuaBindings(LuaBindings& bindings);
 
-// The parts of BindEngine, each in its own file.
+// The entries, each in its own file.
 void BindMathTypes(lua_State* L);
 void BindSceneTypes(lua_State* L);
 void BindWorldStatics(lua_State* L);
-void BindContentTypes(lua_State* L);
-void BindWebTypes(lua_State* L);
 
 }  // namespace engine::lua

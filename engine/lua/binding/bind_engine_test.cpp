@@ -6,19 +6,17 @@
 #include <memory>
 #include <string>
 
-#include "engine/content/assets.h"
-#include "engine/content/async_operation.h"
 #include "engine/core/scene_object.h"
-#include "engine/lua/binding/lua_test_state.h"
+#include "testing/lua_test_state.h"
 #include "testing/test_world.h"
 
 namespace engine::lua {
 namespace {
 
-class BindEngineTest : public LuaTest {
+class BindEngineTest : public ::testing::LuaTest {
  protected:
   BindEngineTest() {
-    BindEngine(L);
+    Bind(&AddEngineLuaBindings);
     EXPECT_EQ(Run("E = Shell.Engine V = E.Vector3 Q = E.Quaternion"), "");
   }
 
@@ -90,25 +88,6 @@ TEST_F(BindEngineTest, SceneObjectsFromLua) {
   EXPECT_FALSE(child.ActiveSelf());
   EXPECT_THAT(Run("E.SceneObject.Find('Root'):GetTransform():GetChild(3)"),
               ::testing::HasSubstr("Transform child out of bounds"));
-}
-
-TEST_F(BindEngineTest, OperationHandleAndItsTextAsset) {
-  auto operation = std::make_shared<AsyncOperation>();
-  operation->world = &world.World();
-  operation->status = AsyncOperationStatus::Succeeded;
-  operation->done = true;
-  operation->object = std::make_shared<TextAsset>("Greeting", std::vector<std::uint8_t>{'h', 'i'});
-  Push(L, AsyncOperationHandle(operation));
-  lua_setglobal(L, "handle");
-  const char* truths[] = {
-      "handle:IsValid() and handle.IsDone",
-      "handle.Status == E.AsyncOperationStatus.Succeeded",
-      "handle.PercentComplete == 1",
-      "handle.OperationException == ''",
-      "handle.Result.Text == 'hi' and handle.Result.Length == 2",
-      "getmetatable(handle.Result).__name == 'Engine.TextAsset'",
-  };
-  for (const char* truth : truths) EXPECT_TRUE(Eval<bool>(truth)) << truth;
 }
 
 }  // namespace

@@ -20,6 +20,8 @@ struct StateLifetime {
   std::optional<std::weak_ptr<const void>> external;
 
   bool Alive() const { return !own.expired() && (!external || !external->expired()); }
+  // The token that expires first when the state closes: the owner's, when it gave one.
+  std::weak_ptr<const void> Token() const { return external ? *external : own; }
 };
 
 // What the binding keeps per Lua state, in a registry userdata that lua_close destroys. It is

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "engine/lua/binding/binder.h"
-#include "engine/lua/binding/lua_test_state.h"
+#include "testing/lua_test_state.h"
 
 namespace engine::lua {
 namespace {
@@ -52,7 +52,7 @@ struct Point {
   int y = 0;
 };
 
-class ClassBinderTest : public LuaTest {
+class ClassBinderTest : public ::testing::LuaTest {
  protected:
   ClassBinderTest() {
     Counter::Instance() = Counter();
@@ -170,7 +170,7 @@ TEST_F(ClassBinderTest, ValueMetamethods) {
   EXPECT_EQ(Eval<int>("Shell.Test.Point.New().x"), 0);
 }
 
-class OverloadTest : public LuaTest {
+class OverloadTest : public ::testing::LuaTest {
  protected:
   OverloadTest() {
     Binder(L)
@@ -200,7 +200,7 @@ TEST_F(OverloadTest, NoMatchListsTheArgumentTypes) {
   EXPECT_THAT(Run("Shell.Pick(1.5)"), HasSubstr("no overload of 'Pick' takes (number)"));
 }
 
-class ArgumentTest : public LuaTest {};
+class ArgumentTest : public ::testing::LuaTest {};
 
 TEST_F(ArgumentTest, NilInTheMiddleSurvivesAndTrailingOptionalsMayBeMissing) {
   std::string seen;

@@ -9,6 +9,7 @@
 
 #include "engine/lua/binding/binding_state.h"
 #include "engine/lua/binding/protected_call.h"
+#include "engine/lua/binding/registry_reference.h"
 #include "engine/lua/binding/stack_traits.h"
 
 namespace engine::lua {
@@ -22,7 +23,11 @@ class LuaFunction {
   // References the function at `index`; runs on the state's main thread.
   LuaFunction(lua_State* L, int index);
 
-  bool StateAlive() const { return reference_ && reference_->lifetime.Alive(); }
+  bool StateAlive() const { return reference_ && reference_->StateAlive(); }
+  // Expires when the function's state closes (empty for an unset function).
+  std::weak_ptr<const void> StateToken() const {
+    return reference_ ? reference_->Lifetime().Token() : std::weak_ptr<const void>();
+  }
 
   // Calls with `args` pushed by Push and converts the result with Check. A Lua error, or a result
   // that does not convert, throws LuaError.
@@ -36,30 +41,17 @@ class LuaFunction {
   bool IsSet() const { return reference_ != nullptr; }
 
  private:
-  struct Reference {
-    Reference(lua_State* L, int ref, StateLifetime lifetime);
-    ~Reference();
-    Reference(const Reference&) = delete;
-    Reference& operator=(const Reference&) = delete;
-
-    lua_State* state;
-    int ref;
-    StateLifetime lifetime;
-  };
-
-  void PushFunction(lua_State* L) const;
-
-  std::shared_ptr<Reference> reference_;
+  std::shared_ptr<const RegistryReference> reference_;
 };
 
 template <class R, class... A>
 R LuaFunction::Call(A&&... args) const {
   static_assert(!std::is_reference_v<R>, "a Lua result cannot be held by reference");
   if (!StateAlive()) return R();
-  lua_State* L = reference_->state;
+  lua_State* L = reference_->State();
   std::conditional_t<std::is_void_v<R>, bool, std::optional<R>> result{};
   auto work = [&](lua_State* state) {
-    PushFunction(state);
+    reference_->Push(state);
     (Push(state, std::forward<A>(args)), ...);
     if constexpr (std::is_void_v<R>) {
       lua_call(state, static_cast<int>(sizeof...(A)), 0);

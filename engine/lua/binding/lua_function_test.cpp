@@ -8,8 +8,8 @@
 #include <string>
 
 #include "engine/lua/binding/binder.h"
-#include "engine/lua/binding/lua_test_state.h"
 #include "engine/lua/binding/protected_call.h"
+#include "testing/lua_test_state.h"
 
 namespace engine::lua {
 namespace {
@@ -17,7 +17,7 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
-class LuaFunctionTest : public LuaTest {
+class LuaFunctionTest : public ::testing::LuaTest {
  protected:
   // The std::function for the value of a Lua expression.
   template <class F>
@@ -109,9 +109,9 @@ TEST_F(LuaFunctionTest, CallLuaReportsMessageAndTraceback) {
   ASSERT_EQ(Run("function fails(x) error('bad ' .. x) end"), "");
   lua_getglobal(L, "fails");
   lua_pushstring(L, "input");
-  std::string error;
-  EXPECT_FALSE(CallLua(L, 1, 0, &error));
-  EXPECT_THAT(error, HasSubstr("bad input\nstack traceback:"));
+  Status called = CallLua(L, 1, 0);
+  ASSERT_FALSE(called);
+  EXPECT_THAT(called.error().message, HasSubstr("bad input\nstack traceback:"));
   EXPECT_EQ(lua_gettop(L), 0);
 
   lua_getglobal(L, "fails");

@@ -6,7 +6,7 @@
 #include "engine/core/scene_object.h"
 #include "engine/core/transform.h"
 #include "engine/lua/binding/bind_engine.h"
-#include "engine/lua/binding/lua_test_state.h"
+#include "testing/lua_test_state.h"
 #include "testing/test_world.h"
 
 namespace engine::lua {
@@ -14,10 +14,10 @@ namespace {
 
 using ::testing::HasSubstr;
 
-class ObjectHandleTest : public LuaTest {
+class ObjectHandleTest : public ::testing::LuaTest {
  protected:
   ObjectHandleTest() {
-    BindEngine(L);
+    Bind(&AddEngineLuaBindings);
     object = SceneObject::Create("Hero");
     Push(L, object);
     lua_setglobal(L, "hero");

@@ -35,29 +35,27 @@ int MessageHandler(lua_State* L) {
   return 1;
 }
 
-bool CallLua(lua_State* L, int nargs, int nresults, std::string* error) {
+Status CallLua(lua_State* L, int nargs, int nresults) {
   int handler = lua_gettop(L) - nargs;
   lua_pushcfunction(L, MessageHandler);
   lua_insert(L, handler);
   int status = lua_pcall(L, nargs, nresults, handler);
   lua_remove(L, handler);
-  if (status == LUA_OK) return true;
-  if (error) {
-    const char* text = lua_tostring(L, -1);
-    *error = text ? text : "(error object is not a string)";
-  }
+  if (status == LUA_OK) return {};
+  std::size_t length = 0;
+  const char* text = lua_tolstring(L, -1, &length);
+  Error error = Failure(text ? std::string(text, length) : "(error object is not a string)");
   lua_pop(L, 1);
-  return false;
+  return error;
 }
 
 void detail::RunProtected(lua_State* L, const ProtectedWork& work) {
   int top = lua_gettop(L);
   lua_pushcfunction(L, RunWork);
   lua_pushlightuserdata(L, const_cast<ProtectedWork*>(&work));
-  std::string error;
-  bool ok = CallLua(L, 1, 0, &error);
+  Status called = CallLua(L, 1, 0);
   lua_settop(L, top);
-  if (!ok) throw LuaError::FromHandled(error);
+  if (!called) throw LuaError::FromHandled(called.error().message);
 }
 
 }  // namespace engine::lua

@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "engine/core/expected.h"
 #include "engine/lua/binding/lua_error.h"
 #include "engine/lua/binding/stack_traits.h"
 
@@ -13,9 +14,10 @@ namespace engine::lua {
 // non-string error object), "\n", then the traceback.
 int MessageHandler(lua_State* L);
 
-// lua_pcall of the function below `nargs` arguments, under MessageHandler. On failure pops the
-// error, stores message and traceback in `error` (when given) and returns false.
-bool CallLua(lua_State* L, int nargs, int nresults, std::string* error);
+// lua_pcall of the function below `nargs` arguments, under MessageHandler, which is removed
+// again: only the results stay. On failure the error is popped and is the Error's message (the
+// message, "\n", then the traceback: LuaError::FromHandled splits it).
+Status CallLua(lua_State* L, int nargs, int nresults);
 
 // Runs `work(L)` in protected mode under MessageHandler: a Lua error inside, or a
 // std::exception, comes out as LuaError. The stack is as before afterwards.
@@ -27,8 +29,8 @@ template <class... A>
 void Call(lua_State* L, int functionIndex, A&&... args) {
   lua_pushvalue(L, functionIndex);
   (Push(L, std::forward<A>(args)), ...);
-  std::string error;
-  if (!CallLua(L, static_cast<int>(sizeof...(A)), 0, &error)) throw LuaError::FromHandled(error);
+  Status called = CallLua(L, static_cast<int>(sizeof...(A)), 0);
+  if (!called) throw LuaError::FromHandled(called.error().message);
 }
 
 namespace detail {

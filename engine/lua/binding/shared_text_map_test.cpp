@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/lua/binding/binder.h"
-#include "engine/lua/binding/lua_test_state.h"
+#include "testing/lua_test_state.h"
 
 namespace engine::lua {
 namespace {
@@ -31,7 +31,7 @@ std::string Joined(const TextMap& map) {
   return text;
 }
 
-class SharedTextMapTest : public LuaTest {
+class SharedTextMapTest : public ::testing::LuaTest {
  protected:
   SharedTextMapTest() {
     Binder(L)

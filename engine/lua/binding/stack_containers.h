@@ -1,11 +1,13 @@
 #pragma once
 
+#include <cstdint>
 #include <lua.hpp>
 #include <optional>
 #include <string_view>
 #include <type_traits>
 #include <vector>
 
+#include "engine/lua/binding/stack_primitives.h"
 #include "engine/lua/binding/stack_traits.h"
 
 namespace engine::lua {
@@ -42,6 +44,20 @@ struct Stack<std::vector<T, Allocator>> {
     return values;
   }
   static bool Is(lua_State* L, int index) { return lua_istable(L, index); }
+};
+
+// Bytes cross as a Lua string, both ways: binary-safe and one allocation, where a table would
+// hold a Lua value per byte.
+template <>
+struct Stack<std::vector<std::uint8_t>> {
+  static void Push(lua_State* L, const std::vector<std::uint8_t>& bytes) {
+    lua_pushlstring(L, reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  }
+  static std::vector<std::uint8_t> Check(lua_State* L, int index) {
+    std::string_view bytes = CheckStringView(L, index);
+    return {bytes.begin(), bytes.end()};
+  }
+  static bool Is(lua_State* L, int index) { return lua_type(L, index) == LUA_TSTRING; }
 };
 
 // nil (or a missing trailing argument) is empty.

@@ -8,14 +8,14 @@
 #include <vector>
 
 #include "engine/lua/binding/binder.h"
-#include "engine/lua/binding/lua_test_state.h"
+#include "testing/lua_test_state.h"
 
 namespace engine::lua {
 namespace {
 
 using ::testing::HasSubstr;
 
-class StackTest : public LuaTest {
+class StackTest : public ::testing::LuaTest {
  protected:
   StackTest() {
     Binder(L)

@@ -122,7 +122,7 @@ std::string Describe(std::size_t offset, const char* message) {
 
 }  // namespace
 
-bool DecodeJson(lua_State* L, std::string_view text, std::string& error) {
+Status DecodeJson(lua_State* L, std::string_view text) {
   const int base = lua_gettop(L);
   PushMarkerMetatable(L, JsonMark::kArray);
   LuaBuilder builder(L, base + 1);
@@ -135,18 +135,17 @@ bool DecodeJson(lua_State* L, std::string_view text, std::string& error) {
   // The reader takes a NUL byte for the end of input; anything after one is an error too.
   if (result && stream.Tell() == text.size()) {
     lua_replace(L, base + 1);
-    return true;
+    return {};
   }
   lua_settop(L, base);
   if (!builder.Failure().empty()) {
-    error = Describe(result.Offset(), builder.Failure().c_str());
-  } else if (result) {
-    error = Describe(stream.Tell(),
-                     rapidjson::GetParseError_En(rapidjson::kParseErrorDocumentRootNotSingular));
-  } else {
-    error = Describe(result.Offset(), rapidjson::GetParseError_En(result.Code()));
+    return Failure(Describe(result.Offset(), builder.Failure().c_str()));
   }
-  return false;
+  if (result) {
+    return Failure(Describe(
+        stream.Tell(), rapidjson::GetParseError_En(rapidjson::kParseErrorDocumentRootNotSingular)));
+  }
+  return Failure(Describe(result.Offset(), rapidjson::GetParseError_En(result.Code())));
 }
 
 }  // namespace engine::lua

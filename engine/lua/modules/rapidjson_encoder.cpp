@@ -204,8 +204,7 @@ void Write(lua_State* L, int index, bool sortKeys, rapidjson::StringBuffer& buff
 
 }  // namespace
 
-bool EncodeJson(lua_State* L, int index, const EncodeOptions& options, std::string& json,
-                std::string& error) {
+Expected<std::string> EncodeJson(lua_State* L, int index, const EncodeOptions& options) {
   index = lua_absindex(L, index);
   const int top = lua_gettop(L);
   rapidjson::StringBuffer buffer;
@@ -217,11 +216,9 @@ bool EncodeJson(lua_State* L, int index, const EncodeOptions& options, std::stri
     }
   } catch (const EncodeError& e) {
     lua_settop(L, top);
-    error = e.what();
-    return false;
+    return Failure(e.what());
   }
-  json.assign(buffer.GetString(), buffer.GetSize());
-  return true;
+  return std::string(buffer.GetString(), buffer.GetSize());
 }
 
 }  // namespace engine::lua

@@ -3,6 +3,8 @@
 #include <lua.hpp>
 #include <string>
 
+#include "engine/core/expected.h"
+
 namespace engine::lua {
 
 struct EncodeOptions {
@@ -10,13 +12,11 @@ struct EncodeOptions {
   bool sortKeys = false;  // object keys in byte order
 };
 
-// Writes the value at index as JSON into json, with the table rules OpenRapidJson states.
+// The value at index written as JSON, with the table rules OpenRapidJson states.
 // Tables are read raw, so no metamethod runs. Integers are written without a decimal point and
 // floats so that they read back the same. On a value JSON cannot hold (a function other than
 // rapidjson.null, userdata, a thread, NaN or an infinity, clashing keys such as 1 and "1") or
-// nesting deeper than kMaxJsonDepth (which a reference cycle reaches), sets error and returns
-// false.
-bool EncodeJson(lua_State* L, int index, const EncodeOptions& options, std::string& json,
-                std::string& error);
+// nesting deeper than kMaxJsonDepth (which a reference cycle reaches), fails naming it.
+Expected<std::string> EncodeJson(lua_State* L, int index, const EncodeOptions& options);
 
 }  // namespace engine::lua

@@ -1,12 +1,9 @@
 #include "engine/lua/modules/rapidjson_module.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <memory>
 #include <string>
 #include <string_view>
 
+#include "engine/core/file_io.h"
 #include "engine/lua/lua_runtime.h"
 #include "engine/lua/modules/rapidjson_decoder.h"
 #include "engine/lua/modules/rapidjson_encoder.h"
@@ -15,56 +12,17 @@
 namespace engine::lua {
 namespace {
 
-using File = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
-
-int PushFailure(lua_State* L, const std::string& message) {
+int PushFailure(lua_State* L, const Error& error) {
   lua_pushnil(L);
-  lua_pushlstring(L, message.data(), message.size());
+  lua_pushlstring(L, error.message.data(), error.message.size());
   return 2;
 }
 
-std::string SystemError(std::string_view what, const std::string& path) {
-  return std::string(what) + " " + path + ": " + std::strerror(errno);
-}
-
-// The path argument; a NUL inside it would silently name another file.
-const char* CheckPath(lua_State* L, int index, std::string& error) {
+// The path argument, whole: the file operations refuse a NUL inside it rather than cut it short.
+std::string_view CheckPath(lua_State* L, int index) {
   std::size_t length = 0;
   const char* path = luaL_checklstring(L, index, &length);
-  if (std::strlen(path) == length) return path;
-  error = "path contains a NUL byte";
-  return nullptr;
-}
-
-bool ReadFile(const std::string& path, std::string& text, std::string& error) {
-  const File file(std::fopen(path.c_str(), "rb"), std::fclose);
-  if (!file) {
-    error = SystemError("cannot open", path);
-    return false;
-  }
-  char chunk[16384];
-  std::size_t count = 0;
-  while ((count = std::fread(chunk, 1, sizeof chunk, file.get())) > 0) text.append(chunk, count);
-  if (std::ferror(file.get())) {
-    error = SystemError("cannot read", path);
-    return false;
-  }
-  return true;
-}
-
-bool WriteFile(const std::string& path, const std::string& text, std::string& error) {
-  File file(std::fopen(path.c_str(), "wb"), std::fclose);
-  if (!file) {
-    error = SystemError("cannot open", path);
-    return false;
-  }
-  const bool written = std::fwrite(text.data(), 1, text.size(), file.get()) == text.size();
-  // Closing flushes, so it is where a full disk shows.
-  if (std::fclose(file.release()) != 0 || !written) {
-    error = SystemError("cannot write", path);
-    return false;
-  }
-  return true;
+  return {path, length};
 }
 
 EncodeOptions CheckOptions(lua_State* L, int index) {
@@ -82,41 +40,41 @@ EncodeOptions CheckOptions(lua_State* L, int index) {
 int Decode(lua_State* L) {
   std::size_t length = 0;
   const char* text = luaL_checklstring(L, 1, &length);
-  std::string error;
-  if (!DecodeJson(L, std::string_view(text, length), error)) return PushFailure(L, error);
+  if (Status decoded = DecodeJson(L, std::string_view(text, length)); !decoded) {
+    return PushFailure(L, decoded.error());
+  }
   return 1;
 }
 
 int Encode(lua_State* L) {
   luaL_checkany(L, 1);
-  const EncodeOptions options = CheckOptions(L, 2);
-  std::string json;
-  std::string error;
-  if (!EncodeJson(L, 1, options, json, error)) return PushFailure(L, error);
-  lua_pushlstring(L, json.data(), json.size());
+  const Expected<std::string> json = EncodeJson(L, 1, CheckOptions(L, 2));
+  if (!json) return PushFailure(L, json.error());
+  lua_pushlstring(L, json->data(), json->size());
   return 1;
 }
 
 int Load(lua_State* L) {
-  std::string error;
-  const char* path = CheckPath(L, 1, error);
-  std::string text;
-  if (path == nullptr || !ReadFile(path, text, error) || !DecodeJson(L, text, error)) {
-    return PushFailure(L, error);
-  }
+  const Expected<std::string> text = ReadWholeFile(std::string(CheckPath(L, 1)));
+  if (!text) return PushFailure(L, text.error());
+  if (Status decoded = DecodeJson(L, *text); !decoded) return PushFailure(L, decoded.error());
   return 1;
 }
 
+int PushDumpFailure(lua_State* L, const Error& error) {
+  lua_pushboolean(L, false);
+  lua_pushlstring(L, error.message.data(), error.message.size());
+  return 2;
+}
+
+// The file is replaced whole, so a failed dump leaves the old one.
 int Dump(lua_State* L) {
   luaL_checkany(L, 1);
-  std::string error;
-  const char* path = CheckPath(L, 2, error);
-  const EncodeOptions options = CheckOptions(L, 3);
-  std::string json;
-  if (path == nullptr || !EncodeJson(L, 1, options, json, error) || !WriteFile(path, json, error)) {
-    lua_pushboolean(L, false);
-    lua_pushlstring(L, error.data(), error.size());
-    return 2;
+  const std::string path(CheckPath(L, 2));
+  const Expected<std::string> json = EncodeJson(L, 1, CheckOptions(L, 3));
+  if (!json) return PushDumpFailure(L, json.error());
+  if (Status written = WriteFileReplacing(path, *json); !written) {
+    return PushDumpFailure(L, written.error());
   }
   lua_pushboolean(L, true);
   return 1;

@@ -314,13 +314,15 @@ TEST_F(RapidJsonFileTest, DumpWritesTheTextThatLoadReads) {
 
 TEST_F(RapidJsonFileTest, FailuresAreReturnedNotRaised) {
   EXPECT_EQ(Eval("rapidjson.load(path)"),
-            "nil, cannot open " + path_ + ": No such file or directory");
+            "nil, cannot open file: No such file or directory [" + path_ + "]");
   EXPECT_EQ(Eval("rapidjson.dump({}, path .. '.missing/x.json')"),
-            "false, cannot open " + path_ + ".missing/x.json: No such file or directory");
+            "false, cannot create temporary file: No such file or directory [" + path_ +
+                ".missing/x.json]");
   EXPECT_EQ(Eval("rapidjson.dump({print}, path)"), "false, cannot encode a function");
   EXPECT_EQ(Contents(), "");
-  EXPECT_EQ(Eval("rapidjson.load('x\\0y')"), "nil, path contains a NUL byte");
-  EXPECT_EQ(Eval("rapidjson.dump({}, 'x\\0y')"), "false, path contains a NUL byte");
+  const std::string nul("path holds a NUL character [x\0y]", 32);
+  EXPECT_EQ(Eval("rapidjson.load('x\\0y')"), "nil, " + nul);
+  EXPECT_EQ(Eval("rapidjson.dump({}, 'x\\0y')"), "false, " + nul);
   std::ofstream(path_) << "[1,";
   EXPECT_EQ(Eval("rapidjson.load(path)"), "nil, offset 3: Invalid value.");
 }

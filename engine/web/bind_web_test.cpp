@@ -1,24 +1,25 @@
+#include "engine/web/bind_web.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "engine/content/bundle_writer.h"
-#include "engine/lua/binding/bind_engine.h"
-#include "engine/lua/binding/lua_test_state.h"
 #include "engine/web/bundle_download_handler.h"
 #include "engine/web/web_request_handle.h"
 #include "testing/files.h"
 #include "testing/local_http_server.h"
+#include "testing/lua_test_state.h"
 #include "testing/test_world.h"
 
 namespace engine::lua {
 namespace {
 
-class BindWebTest : public LuaTest {
+class BindWebTest : public ::testing::LuaTest {
  protected:
   BindWebTest() {
-    BindEngine(L);
+    Bind(&AddWebLuaBindings);
     EXPECT_EQ(Run("E = Shell.Engine"), "");
     lua_pushstring(L, server.Url("").c_str());
     lua_setglobal(L, "base");

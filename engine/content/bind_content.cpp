@@ -1,3 +1,5 @@
+#include "engine/content/bind_content.h"
+
 #include "engine/content/assets.h"
 #include "engine/content/async_operation.h"
 #include "engine/lua/binding/bind_engine.h"
@@ -29,3 +31,12 @@ void BindContentTypes(lua_State* L) {
 }
 
 }  // namespace engine::lua
+
+namespace engine {
+
+void AddContentLuaBindings(lua::LuaBindings& bindings) {
+  lua::AddEngineLuaBindings(bindings);
+  bindings.Add("Engine.Content", lua::BindContentTypes);
+}
+
+}  // namespace engine

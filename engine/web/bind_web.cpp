@@ -1,10 +1,12 @@
+#include "engine/web/bind_web.h"
+
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "engine/content/asset_bundle.h"
-#include "engine/lua/binding/bind_engine.h"
+#include "engine/content/bind_content.h"
 #include "engine/lua/binding/binder.h"
 #include "engine/web/bundle_download_handler.h"
 #include "engine/web/web_request_handle.h"
@@ -109,3 +111,12 @@ void BindWebTypes(lua_State* L) {
 }
 
 }  // namespace engine::lua
+
+namespace engine {
+
+void AddWebLuaBindings(lua::LuaBindings& bindings) {
+  AddContentLuaBindings(bindings);
+  bindings.Add("Engine.Web", lua::BindWebTypes);
+}
+
+}  // namespace engine
