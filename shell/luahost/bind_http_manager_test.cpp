@@ -1,6 +1,7 @@
 // Lua drives the HTTP client: shared headers, routines with Lua callbacks, multipart posts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include "engine/core/build_settings.h"
@@ -81,6 +82,45 @@ TEST_F(HttpFromLua, MultipartSectionsAndEncodedParametersFromLua) {
   EXPECT_NE(body.find("name=\"f\"; filename=\"f.bin\""), std::string::npos) << body;
   EXPECT_NE(body.find("name=\"d\"\r\n\r\ntext"), std::string::npos) << body;
   EXPECT_EQ(Global("encoded"), HTTPManager::Instance().EncodeParams({{"a", "1"}}));
+}
+
+TEST_F(HttpFromLua, AnOrderedMapFromLuaIsSentInItsOrder) {
+  testing::RawHttpListener server;
+  // Many keys, so that pairs() order of a plain table would be unlikely to match.
+  Run(R"(
+    form = Shell.Engine.TextMap.New()
+    for i = 1, 12 do form["k" .. (13 - i)] = tostring(i) end
+    Shell.Common.Utils.HTTPManager.Instance:SendHttpRequest(")" +
+      server.Url("/form") + R"(", "POST", form, function(request) sent = true end)
+  )");
+  StepUntilGlobal("sent");
+  EXPECT_EQ(server.Captures().at(0).body,
+            "k12=1&k11=2&k10=3&k9=4&k8=5&k7=6&k6=7&k5=8&k4=9&k3=10&k2=11&k1=12&");
+}
+
+TEST_F(HttpFromLua, HeadersCanBeReplacedWithANewTable) {
+  testing::RawHttpListener server;
+  Run(R"(
+    local H = Shell.Common.Utils.HTTPManager
+    local headers = Shell.Engine.TextMap.New()
+    headers["X-First"] = "1"
+    headers["X-Second"] = "2"
+    H.HEADERS = headers
+    same = rawequal(H.HEADERS, headers) or H.HEADERS == headers
+    H.Instance:SendHttpRequest(")" +
+      server.Url("/h") + R"(", "GET", {}, function(request) sent = true end)
+  )");
+  StepUntilGlobal("sent");
+  EXPECT_EQ(Global("same"), "true");
+  EXPECT_EQ(HTTPManager::HEADERS()->size(), 2u);
+  const auto headers = server.Captures().at(0).headers;
+  auto at = [&](const std::string& name) {
+    return std::find_if(headers.begin(), headers.end(),
+                        [&](const auto& header) { return header.first == name; }) -
+           headers.begin();
+  };
+  EXPECT_LT(at("X-First"), at("X-Second"));
+  EXPECT_EQ(at("User-Agent"), static_cast<long>(headers.size()));
 }
 
 TEST_F(HttpFromLua, ConstructingASecondManagerIsRefused) {

@@ -8,6 +8,7 @@
 #include "app/pack/content_builder.h"
 #include "engine/content/content_catalog.h"
 #include "engine/core/scene_object.h"
+#include "engine/lua/binding/lua_bindings.h"
 #include "engine/lua/lua_runtime.h"
 #include "shell/content/res_manager.h"
 #include "shell/foundation/game_define.h"
@@ -213,16 +214,61 @@ TEST_F(LuaHostTest, AnErrorInMainIsReportedOnceWithItsTraceback) {
   LuaManager::Instance().RestartLua(nullptr);
   Frame(6);
   EXPECT_FALSE(LuaManager::Instance().InitCompleted());
-  bool reported = false;
-  for (const std::string& message : world.Messages(LogType::Error)) {
-    if (message.rfind("engine.lua exception: ", 0) == 0 &&
-        message.find("awake failed") != std::string::npos &&
-        message.find("\n stack traceback:") != std::string::npos) {
-      reported = true;
-    }
+  std::vector<std::string> reports;
+  for (const engine::LogEntry& entry : world.Logs()) {
+    if (entry.message.find("awake failed") != std::string::npos) reports.push_back(entry.message);
   }
-  EXPECT_TRUE(reported);
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].rfind("engine.lua exception: ", 0), 0u) << reports[0];
+  EXPECT_NE(reports[0].find("\n stack traceback:"), std::string::npos) << reports[0];
+  EXPECT_EQ(world.Messages(LogType::Exception).size(), 0u);
 }
+
+TEST_F(LuaHostTest, AReportKeepsAMessageThatHoldsATracebackWhole) {
+  Pack({{"Assets/Scripts/Main.txt", kMain}});
+  LuaManager::Instance().RestartLua(nullptr);
+  Frame(6);
+  LuaManager::Instance().SafeDoString("error('outer\\nstack traceback:\\n\\tinner', 0)");
+  const auto errors = world.Messages(LogType::Error);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0].rfind(
+                "engine.lua exception: outer\nstack traceback:\n\tinner\n stack traceback:\n", 0),
+            0u)
+      << errors[0];
+}
+
+TEST_F(LuaHostTest, AScriptListWithoutKeysIsOneErrorNamingIt) {
+  for (const char* list : {R"({"target":[]})", "{}"}) {
+    SCOPED_TRACE(list);
+    world.ClearLogs();
+    LuaManager& host = LuaManager::Instance();
+    host.StartRoutine(host.RestartLua(list, nullptr));
+    world.Step(3);
+    const auto errors = world.Messages(LogType::Error);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("Assets/Configs/LuaMapFile.txt"), std::string::npos) << errors[0];
+    EXPECT_FALSE(host.ScriptsLoaded());
+  }
+}
+
+// A run that shuts down after a number of frames: before its scripts have loaded it ends
+// without requiring "Dispose" (which the cache could not serve yet); after, it requires it.
+class LuaHostShutdown : public LuaHostTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(LuaHostShutdown, RequiresDisposeOnlyOnceTheScriptsHaveLoaded) {
+  Pack({{"Assets/Scripts/Main.txt", kMain},
+        {"Assets/Scripts/Dispose.txt", "Shell.Engine.Log.Info('Dispose ran')"}});
+  LuaManager& host = LuaManager::Instance();
+  host.RestartLua(nullptr);
+  Frame(GetParam());
+  const bool loaded = host.ScriptsLoaded();
+  EXPECT_EQ(loaded, GetParam() >= 4);
+  host.SetEnabled(false);
+  EXPECT_TRUE(world.Messages(LogType::Error).empty());
+  EXPECT_EQ(world.Logged(LogType::Log, "Dispose ran"), loaded);
+}
+
+INSTANTIATE_TEST_SUITE_P(Frames, LuaHostShutdown, ::testing::Values(0, 1, 2, 3, 6));
 
 TEST_F(LuaHostTest, AMissingScriptListIsOneErrorNamingIt) {
   Pack({{"Assets/Scripts/Main.txt", kMain}, {"Assets/Configs/LuaMapFile.txt", "not json"}});
@@ -270,6 +316,73 @@ TEST_F(LuaHostTest, ScriptsReadTheConfigurationAndUseTheKeyStore) {
   EXPECT_NE(testing::ReadText(world->GetPaths().persistentDataPath + "/versionCode")
                 .find("[\"tap_code\"] = 2,"),
             std::string::npos);
+}
+
+TEST_F(LuaHostTest, ScriptsRestartTheHostAndRaiseEventsThroughIt) {
+  Pack({{"Assets/Scripts/Main.txt", kMain}});
+  LuaManager& host = LuaManager::Instance();
+  host.RestartLua(nullptr);
+  Frame(6);
+  host.SafeDoString(R"(
+    local M = Shell.Common.Utils.LuaManager.Instance
+    M:SetDispathcLuaEventFunc(function(...) got = table.pack(...) end)
+    M:DispathcLuaEvent({'FS_CMD_TEST', 7, 2.5, 'text', true, Shell.Engine.SceneObject.Create('Unit')})
+    M:RestartLua('{"target":["Assets/Scripts/Main.txt"]}', function(f) progress = f end)
+  )");
+  EXPECT_EQ(Eval("got.n .. ' ' .. got[1] .. ' ' .. math.type(got[2]) .. ' ' .. got[3] .. ' ' .. "
+                 "got[4] .. ' ' .. tostring(got[5]) .. ' ' .. got[6].Name"),
+            "6 FS_CMD_TEST integer 2.5 text true Unit");
+  EXPECT_EQ(host.Total(), 0);  // the restart has begun: counts and callbacks are cleared
+  world.Step(4);
+  EXPECT_EQ(Eval("progress"), "1.0");
+  EXPECT_EQ(Eval("seen.Awake"), "2");
+  LuaManager::Instance().SafeDoString(
+      "ok, message = pcall(function() "
+      "Shell.Common.Utils.LuaManager.Instance:DispathcLuaEvent({{}}) end)");
+  EXPECT_EQ(Eval("ok"), "false");
+}
+
+TEST_F(LuaHostTest, DisposeFromAScriptClosesTheStateOnceTheScriptHasReturned) {
+  Pack({{"Assets/Scripts/Main.txt", kMain},
+        {"Assets/Scripts/Dispose.txt", "Shell.Engine.Log.Info('Dispose ran')"}});
+  LuaManager& host = LuaManager::Instance();
+  host.RestartLua(nullptr);
+  Frame(6);
+  host.SafeDoString("function held() end");
+  lua_State* L = host.LuaEnv();
+  lua_getglobal(L, "held");
+  engine::lua::LuaFunction held(L, -1);
+  lua_pop(L, 1);
+  host.SafeDoString(
+      "Shell.Common.Utils.LuaManager.Instance:Dispose() Shell.Engine.Log.Info('after Dispose')");
+  EXPECT_TRUE(world.Logged(LogType::Log, "Dispose ran"));
+  EXPECT_TRUE(world.Logged(LogType::Log, "after Dispose"));
+  EXPECT_EQ(host.LuaEnv(), nullptr);
+  EXPECT_FALSE(held.StateAlive());
+  Frame(2);
+  EXPECT_TRUE(world.Messages(LogType::Error).empty());
+  host.RestartLua(nullptr);
+  Frame(6);
+  EXPECT_TRUE(host.InitCompleted());
+  EXPECT_EQ(Eval("seen.Awake"), "1");  // a new state
+}
+
+TEST_F(LuaHostTest, EveryNewStateIsBoundWithWhatTheWorldRegistered) {
+  world->Service<engine::lua::LuaBindings>().Add(
+      "Game.Extra", [](lua_State* L) { luaL_dostring(L, "extra = (extra or 0) + 1"); });
+  Pack({{"Assets/Scripts/Main.txt", kMain}});
+  LuaManager& host = LuaManager::Instance();
+  host.RestartLua(nullptr);
+  Frame(6);
+  EXPECT_EQ(Eval("extra"), "1");
+  EXPECT_EQ(Eval("Shell.Common.Utils.LuaManager ~= nil"), "true");
+  host.RestartLua(nullptr);
+  Frame(6);
+  EXPECT_EQ(Eval("extra"), "1");  // a restart keeps the state, bound once
+  host.Dispose();
+  host.RestartLua(nullptr);
+  Frame(6);
+  EXPECT_EQ(Eval("extra"), "1");
 }
 
 TEST(LuaModuleNames, FollowTheLoadersKeys) {
