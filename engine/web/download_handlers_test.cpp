@@ -16,15 +16,15 @@
 #include "engine/web/bundle_download_handler.h"
 #include "engine/web/file_download_handler.h"
 #include "engine/web/media_download_handlers.h"
-#include "engine/web/web_test_fixture.h"
 #include "testing/files.h"
+#include "testing/web_test_fixture.h"
 
 namespace engine {
 namespace {
 
 namespace fs = std::filesystem;
 
-class DownloadTest : public WebTest {
+class DownloadTest : public testing::WebTest {
  protected:
   std::shared_ptr<WebRequest> Fetch(const std::string& path,
                                     std::shared_ptr<DownloadHandler> handler) {
