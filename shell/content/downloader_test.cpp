@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <functional>
@@ -35,16 +34,6 @@ Json RecordEntry(const std::string& key, const std::vector<std::string>& hashes,
               {"m_CachedHash", hashes}, {"m_Hash", hashes.empty() ? HashOf('f') : hashes.back()},
               {"m_CachedCrc", crcs},    {"m_Crc", 0},
               {"m_IsDone", done}};
-}
-
-// The names of the files directly in a folder, sorted.
-std::vector<std::string> FileNames(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    if (entry.is_regular_file()) names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 // The parts of the log the downloader writes, in order.
@@ -283,7 +272,7 @@ TEST_F(DownloaderTest, ABodyCutShortFailsAndLeavesAParsableRecord) {
   EXPECT_EQ(result.m_Downloader->SucceesCount(), 1);
   EXPECT_EQ(result.m_Downloader->FailedCount(), 1);
   EXPECT_EQ(server.RequestCount("/cdn/cut.bundle"), 3);
-  EXPECT_EQ(FileNames(CacheRoot() / "cut"), std::vector<std::string>{old + ".bundle"});
+  EXPECT_EQ(testing::FileNames(CacheRoot() / "cut"), std::vector<std::string>{old + ".bundle"});
   EXPECT_FALSE(Downloader::IsUrlCached(Url("cut.bundle"), fresh));
   EXPECT_FALSE(Downloader::IsUrlCached(Url("cut.bundle"), old));
   const Json onDisk = Json::parse(testing::ReadText(Downloader::CachedFile()));
@@ -394,7 +383,7 @@ TEST_F(DownloaderTest, AFailedVerificationLeavesTheFileAlreadyAtTheTarget) {
   for (const auto& c : cases) {
     EXPECT_FALSE(Run({c.item}).IsSuccess()) << c.name;
     EXPECT_EQ(testing::ReadText(c.target), good) << c.name;
-    EXPECT_EQ(FileNames(c.target.parent_path()), c.files) << c.name;
+    EXPECT_EQ(testing::FileNames(c.target.parent_path()), c.files) << c.name;
   }
 }
 
