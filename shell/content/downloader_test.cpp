@@ -1,6 +1,7 @@
 #include "shell/content/downloader.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <filesystem>
@@ -138,7 +139,7 @@ TEST_F(DownloaderTest, OneItemLandsInItsVersionFolderAndIsRecorded) {
         }
     ]
 })");
-  EXPECT_FALSE(fs::exists(Downloader::CachedFile() + ".tmp"));
+  EXPECT_EQ(testing::FileNames(CacheRoot()), std::vector<std::string>{"CachedFiles.txt"});
   std::vector<std::string> expected{
       "DownloadFile Hash->" + hash + " Path->/DownloadCache!",
       "DownloadFile " + Url("ui_main.bundle") + " -> " + target.string(),
@@ -452,6 +453,43 @@ TEST_F(DownloaderTest, ARecordThatCannotBeWrittenStillEndsTheBatch) {
   EXPECT_EQ(testing::ReadText(target), "plain");
   EXPECT_FALSE(fs::exists(Downloader::CachedFile()));
   EXPECT_EQ(world.Messages(LogType::Error).size(), 1u);
+}
+
+TEST_F(DownloaderTest, ARecordThatCannotBeStoredIsOneErrorLineAndTheBatchGoesOn) {
+  struct Case {
+    const char* key;
+    std::function<void()> obstruct;
+    std::function<void()> clear;
+  };
+  std::vector<Case> cases = {{"folder_at_record.bundle",
+                              [] { fs::create_directories(Downloader::CachedFile() + "/inside"); },
+                              [] { fs::remove_all(Downloader::CachedFile()); }}};
+  // The file system does not refuse root a folder it may not write.
+  if (::geteuid() != 0) {
+    cases.push_back(
+        {"unwritable_cache.bundle",
+         [&] {
+           fs::create_directories(CacheRoot() / "unwritable_cache");
+           fs::permissions(CacheRoot(), fs::perms::owner_write, fs::perm_options::remove);
+         },
+         [&] { fs::permissions(CacheRoot(), fs::perms::owner_write, fs::perm_options::add); }});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    Serve(c.key, "bytes");
+    c.obstruct();
+    world.ClearLogs();
+    EXPECT_TRUE(Run({Item(c.key, HashOf('a'), CrcOf("bytes"))}).IsSuccess());
+    c.clear();
+    const std::vector<std::string> errors = world.Messages(LogType::Error);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_TRUE(errors[0].starts_with(
+        "SafeWriteAllText failed! path = " + Downloader::CachedFile() + " with err = "))
+        << errors[0];
+    EXPECT_FALSE(fs::exists(Downloader::CachedFile()));
+    EXPECT_TRUE(Downloader::IsUrlCached(Url(c.key), HashOf('a')));
+    EXPECT_EQ(testing::FileNames(CacheRoot()), std::vector<std::string>{});
+  }
 }
 
 TEST_F(DownloaderTest, TheLengthTheServerReportsReplacesTheDeclaredSize) {
