@@ -56,7 +56,10 @@ TEST_F(DownloadTest, AFileThatCannotBeMadeFailsWithoutATransfer) {
   const fs::path folder = world.Root() / "taken";
   fs::create_directories(folder / "inside");  // a folder where the file should be
   testing::WriteText(world.Root() / "plain", "a file where a folder should be");
-  for (const fs::path& target : {folder, world.Root() / "plain" / "level.json"}) {
+  using namespace std::string_literals;
+  // A NUL would cut the path short, to a file of another name.
+  const fs::path withNul = world.Root().string() + "/keep\0.json"s;
+  for (const fs::path& target : {folder, world.Root() / "plain" / "level.json", withNul}) {
     SCOPED_TRACE(target);
     auto request = Fetch("/level.json", std::make_shared<FileDownloadHandler>(target));
     EXPECT_EQ(request->Result(), WebRequestResult::DataProcessingError);

@@ -7,6 +7,14 @@ namespace engine {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+Error NotBegun(const fs::path& path) {
+  return Failure("Cannot write " + path.string() + ": the download has not begun");
+}
+
+}  // namespace
+
 FileDownloadHandler::FileDownloadHandler(fs::path path) : path_(std::move(path)) {}
 
 Status FileDownloadHandler::Begin() {
@@ -26,12 +34,12 @@ Status FileDownloadHandler::Begin() {
 }
 
 Status FileDownloadHandler::Receive(std::span<const std::uint8_t> data) {
-  if (!file_) return Failure("Cannot write " + path_.string() + ": the download has not begun");
+  if (!file_) return NotBegun(path_);
   return file_->Append(data);
 }
 
 Status FileDownloadHandler::Finish(const DownloadContext&) {
-  if (!file_) return Failure("Cannot write " + path_.string() + ": the download has not begun");
+  if (!file_) return NotBegun(path_);
   Status committed = file_->Commit();
   file_.reset();
   return committed;

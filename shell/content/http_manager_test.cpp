@@ -215,7 +215,7 @@ TEST_F(HttpManagerTest, DownloadFileReplacesTheTargetOnlyWhenComplete) {
       "Start download file _url-->" + server.Url("/file.bin") + " to file-->" + target));
 }
 
-TEST_F(HttpManagerTest, DownloadFileFailsWhenTheFileCannotBeMovedIntoPlace) {
+TEST_F(HttpManagerTest, DownloadFileIntoAFolderFailsAndLeavesTheFolder) {
   testing::LocalHttpServer server;
   server.ServeText("/file.bin", "contents");
   const fs::path target = world.Root() / "taken";
