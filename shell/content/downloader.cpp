@@ -161,8 +161,9 @@ void DownloadItem::UpdateCacedVersion(const std::string& hash, std::uint32_t crc
 
 engine::Status DownloadItem::CheckSafe() const {
   using engine::Failure;
-  if (!engine::IsSafeRelativeName(m_Key))
+  if (!engine::IsSafeRelativeName(m_Key)) {
     return Failure("the key " + m_Key + " is not a safe name");
+  }
   if (!m_Hash.empty() && !engine::IsBundleHash(m_Hash)) {
     return Failure("the hash " + m_Hash + " is bad");
   }
@@ -343,6 +344,7 @@ void Downloader::SerializationCachedFile() {
   }
   engine::Status written = WriteRecordFile(file, text);
   if (written) return;
+  // Worded as FileHelper's writers word a failure, so a failed record reads as any failed write.
   engine::LogError(fmt::format("SafeWriteAllText failed! path = {0} with err = {1}", file,
                                written.error().message));
   // An old record may list versions deleted since; without one every file is fetched again.
