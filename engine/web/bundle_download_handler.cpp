@@ -25,8 +25,7 @@ bool BundleDownloadHandler::Receive(std::span<const std::uint8_t> data, std::str
 
 bool BundleDownloadHandler::Finish(const DownloadContext& context, std::string& error) {
   if (cached_) return FinishThroughCache(context, error);
-  bundle_ = AssetBundle::LoadFromMemory(std::move(bytes_), crc_, &error);
-  return bundle_ != nullptr;
+  return Keep(AssetBundle::LoadFromMemory(std::move(bytes_), crc_), error);
 }
 
 bool BundleDownloadHandler::FinishThroughCache(const DownloadContext& context, std::string& error) {
@@ -39,12 +38,29 @@ bool BundleDownloadHandler::FinishThroughCache(const DownloadContext& context, s
       return false;
     }
   }
-  BundleCache& cache = context.world.Service<ContentCatalog>().Bundles();
-  if (!cache.Store(bundleName_, hash_, bytes_, &error)) return false;
+  ContentCatalog& catalog = context.world.Service<ContentCatalog>();
+  AssetBundleRequestOptions options;
+  options.bundleName = bundleName_;
+  options.hash = hash_;
+  if (Status cached = catalog.CacheBundle(options, bytes_); !cached) {
+    error = cached.error().message;
+    return false;
+  }
   bytes_.clear();
-  bundle_ = AssetBundle::LoadFromFile(cache.PathFor(bundleName_, hash_), std::nullopt, &error);
-  if (!bundle_) cache.ClearByName(bundleName_);
-  return bundle_ != nullptr;
+  BundleCache& cache = catalog.Bundles();
+  if (Keep(AssetBundle::LoadFromFile(cache.PathFor(bundleName_, hash_)), error)) return true;
+  cache.ClearByName(bundleName_);
+  return false;
+}
+
+bool BundleDownloadHandler::Keep(Expected<std::shared_ptr<AssetBundle>> bundle,
+                                 std::string& error) {
+  if (!bundle) {
+    error = bundle.error().message;
+    return false;
+  }
+  bundle_ = std::move(*bundle);
+  return true;
 }
 
 }  // namespace engine

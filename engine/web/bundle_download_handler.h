@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/expected.h"
 #include "engine/web/download_handler.h"
 
 namespace engine {
@@ -30,6 +31,7 @@ class BundleDownloadHandler : public DownloadHandler {
 
  private:
   bool FinishThroughCache(const DownloadContext& context, std::string& error);
+  bool Keep(Expected<std::shared_ptr<AssetBundle>> bundle, std::string& error);
 
   std::optional<std::uint32_t> crc_;
   std::string bundleName_;
