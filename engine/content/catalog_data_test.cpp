@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "testing/deep_catalog.h"
+
 namespace engine {
 namespace {
 
@@ -70,27 +72,10 @@ TEST(ContentCatalogData, RefusesMalformedAndHostileCatalogs) {
   }
 }
 
-// Location i depends on location i + 1 (or i - 1 when the keys list the chain bottom-up), so the
-// chain is `depth` locations deep.
-std::string Chain(size_t depth, bool bottomUp) {
-  std::string locations;
-  std::string keys;
-  for (size_t i = 0; i < depth; ++i) {
-    const bool last = bottomUp ? i == 0 : i + 1 == depth;
-    const size_t next = bottomUp ? i - 1 : i + 1;
-    locations += (i ? "," : "") + std::string(R"({"primaryKey": "k)") + std::to_string(i) +
-                 R"(", "internalId": "i", "providerId": "p", "dependencies": [)" +
-                 (last ? "" : std::to_string(next)) + "]}";
-    keys += (i ? "," : "") + std::string(R"({"key": "k)") + std::to_string(i) +
-            R"(", "locations": [)" + std::to_string(i) + "]}";
-  }
-  return R"({"locations": [)" + locations + R"(], "keys": [)" + keys + "]}";
-}
-
 TEST(ContentCatalogData, RefusesADependencyChainDeeperThanTheLimitWithoutExhaustingTheStack) {
   for (bool bottomUp : {false, true}) {
     const size_t limit = ContentCatalogData::kMaxDependencyDepth;
-    auto map = ContentCatalogData::Parse(Chain(limit, bottomUp), "deep");
+    auto map = ContentCatalogData::Parse(testing::DeepCatalogText(limit, bottomUp), "deep");
     std::vector<LocationPtr> found;
     ASSERT_TRUE(map->Locate(bottomUp ? "k" + std::to_string(limit - 1) : "k0", "Object", found));
     size_t depth = 1;
@@ -98,11 +83,11 @@ TEST(ContentCatalogData, RefusesADependencyChainDeeperThanTheLimitWithoutExhaust
       ++depth;
     }
     EXPECT_EQ(depth, limit) << bottomUp;
-    EXPECT_THROW(ContentCatalogData::Parse(Chain(limit + 1, bottomUp), "deep"),
+    EXPECT_THROW(ContentCatalogData::Parse(testing::DeepCatalogText(limit + 1, bottomUp), "deep"),
                  std::invalid_argument)
         << bottomUp;
     try {
-      ContentCatalogData::Parse(Chain(14000, bottomUp), "deep");
+      ContentCatalogData::Parse(testing::DeepCatalogText(14000, bottomUp), "deep");
       ADD_FAILURE() << "a chain 14000 deep was read";
     } catch (const std::invalid_argument& error) {
       EXPECT_THAT(error.what(), ::testing::HasSubstr("deeper than 64")) << bottomUp;
