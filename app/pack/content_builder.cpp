@@ -256,17 +256,17 @@ BuildResult BuildContent(const std::string& sourceFolder, const std::string& out
     std::vector<BuiltBundle> bundles;
     for (auto& [name, bundle] : byName) {
       engine::BundleWriter writer(name);
-      std::string error;
       for (const SourceAsset* asset : bundle.assets) {
-        if (!writer.Add(asset->key, asset->bundleType,
-                        std::vector<std::uint8_t>(asset->bytes.begin(), asset->bytes.end()),
-                        &error)) {
-          throw std::runtime_error(error);
-        }
+        engine::Status added =
+            writer.Add(asset->key, asset->bundleType,
+                       std::vector<std::uint8_t>(asset->bytes.begin(), asset->bytes.end()));
+        if (!added) throw std::runtime_error(added.error().message);
       }
       const fs::path packedBundle = app / "aa" / (name + ".bundle");
       fs::create_directories(packedBundle.parent_path());
-      if (!writer.Write(packedBundle.string(), &error)) throw std::runtime_error(error);
+      if (engine::Status written = writer.Write(packedBundle.string()); !written) {
+        throw std::runtime_error(written.error().message);
+      }
       bundle.bytes = ReadAll(packedBundle);
       WriteAll(cdn / (name + ".bundle"), bundle.bytes);
       result.bundles.push_back(name);

@@ -18,33 +18,41 @@ BundleDownloadHandler::BundleDownloadHandler(std::string bundleName, std::string
   if (crc != 0) crc_ = crc;
 }
 
-bool BundleDownloadHandler::Receive(std::span<const std::uint8_t> data, std::string&) {
+Status BundleDownloadHandler::Receive(std::span<const std::uint8_t> data) {
   bytes_.insert(bytes_.end(), data.begin(), data.end());
-  return true;
+  return {};
 }
 
-bool BundleDownloadHandler::Finish(const DownloadContext& context, std::string& error) {
-  if (cached_) return FinishThroughCache(context, error);
-  bundle_ = AssetBundle::LoadFromMemory(std::move(bytes_), crc_, &error);
-  return bundle_ != nullptr;
+Status BundleDownloadHandler::Finish(const DownloadContext& context) {
+  if (cached_) return FinishThroughCache(context);
+  return Keep(AssetBundle::LoadFromMemory(std::move(bytes_), crc_));
 }
 
-bool BundleDownloadHandler::FinishThroughCache(const DownloadContext& context, std::string& error) {
+Status BundleDownloadHandler::FinishThroughCache(const DownloadContext& context) {
   // Checked before storing, so that a bad download never replaces anything in the cache.
   if (crc_) {
     if (const std::uint32_t calculated = Crc32(bytes_); calculated != *crc_) {
-      error = fmt::format(
+      return Failure(fmt::format(
           "CRC mismatch: expected {0}, calculated {1} from the data. Will not cache bundle '{2}'",
-          *crc_, calculated, bundleName_);
-      return false;
+          *crc_, calculated, bundleName_));
     }
   }
-  BundleCache& cache = context.world.Service<ContentCatalog>().Bundles();
-  if (!cache.Store(bundleName_, hash_, bytes_, &error)) return false;
+  ContentCatalog& catalog = context.world.Service<ContentCatalog>();
+  AssetBundleRequestOptions options;
+  options.bundleName = bundleName_;
+  options.hash = hash_;
+  if (Status cached = catalog.CacheBundle(options, bytes_); !cached) return cached;
   bytes_.clear();
-  bundle_ = AssetBundle::LoadFromFile(cache.PathFor(bundleName_, hash_), std::nullopt, &error);
-  if (!bundle_) cache.ClearByName(bundleName_);
-  return bundle_ != nullptr;
+  BundleCache& cache = catalog.Bundles();
+  Status kept = Keep(AssetBundle::LoadFromFile(cache.PathFor(bundleName_, hash_)));
+  if (!kept) cache.ClearByName(bundleName_);
+  return kept;
+}
+
+Status BundleDownloadHandler::Keep(Expected<std::shared_ptr<AssetBundle>> bundle) {
+  if (!bundle) return bundle.error();
+  bundle_ = std::move(*bundle);
+  return {};
 }
 
 }  // namespace engine

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/expected.h"
 #include "engine/web/download_handler.h"
 
 namespace engine {
@@ -25,11 +26,12 @@ class BundleDownloadHandler : public DownloadHandler {
   // The loaded bundle once the request has succeeded.
   const std::shared_ptr<AssetBundle>& Bundle() const { return bundle_; }
 
-  bool Receive(std::span<const std::uint8_t> data, std::string& error) override;
-  bool Finish(const DownloadContext& context, std::string& error) override;
+  Status Receive(std::span<const std::uint8_t> data) override;
+  Status Finish(const DownloadContext& context) override;
 
  private:
-  bool FinishThroughCache(const DownloadContext& context, std::string& error);
+  Status FinishThroughCache(const DownloadContext& context);
+  Status Keep(Expected<std::shared_ptr<AssetBundle>> bundle);
 
   std::optional<std::uint32_t> crc_;
   std::string bundleName_;
