@@ -20,7 +20,7 @@ Expected<std::shared_ptr<PrefabAsset>> PrefabAsset::FromJson(std::string name, c
   return std::make_shared<PrefabAsset>(std::move(name), std::move(*root));
 }
 
-void PrefabAsset::Dispose() {
+void PrefabAsset::DestroyNow() {
   DestroyTemplate();
   MarkDestroyed();
 }

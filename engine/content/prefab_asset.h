@@ -27,7 +27,7 @@ class PrefabAsset : public Asset {
   Ref<SceneObject> Root() const { return root_; }
 
  private:
-  void Dispose() override;
+  void DestroyNow() override;
   void DestroyTemplate();
 
   Ref<SceneObject> root_;

@@ -12,7 +12,7 @@ const std::string& Component::Name() const { return owner_->Name(); }
 
 void Component::SetName(std::string name) { owner_->SetName(std::move(name)); }
 
-void Component::Dispose() { owner_->DisposeComponent(*this); }
+void Component::DestroyNow() { owner_->DisposeComponent(*this); }
 
 bool Component::IsActiveAndEnabled() const {
   return !IsDestroyed() && owner_ && owner_->ActiveInHierarchy() && Enabled();

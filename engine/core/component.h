@@ -66,7 +66,7 @@ class Component : public Object {
   friend class Moments;
 
   virtual std::shared_ptr<Component> NewDefault() const = 0;
-  void Dispose() override;
+  void DestroyNow() override;
 
   SceneObject* owner_ = nullptr;
   bool awoken_ = false;

@@ -32,8 +32,9 @@ class Object : public std::enable_shared_from_this<Object> {
  private:
   friend class World;
 
-  // Destroys the object now; World::Destroy and World::DestroyImmediate end here.
-  virtual void Dispose() { MarkDestroyed(); }
+  // Destroys the object now; World::Destroy and World::DestroyImmediate end here. Not named
+  // Dispose: a shell class with a Dispose of its own would override it without a word.
+  virtual void DestroyNow() { MarkDestroyed(); }
 
   World* world_;
   int instanceId_;

@@ -143,7 +143,7 @@ void CollectChildrenFirst(SceneObject& object, std::vector<std::shared_ptr<Scene
 
 }  // namespace
 
-void SceneObject::Dispose() {
+void SceneObject::DestroyNow() {
   if (IsDestroyed() || destroying_) return;
   std::vector<std::shared_ptr<SceneObject>> subtree;
   CollectChildrenFirst(*this, subtree);

@@ -81,7 +81,7 @@ class SceneObject final : public Object {
   static std::shared_ptr<SceneObject> MakeDetached(std::string name);
   static Ref<SceneObject> CreateIn(Scene& scene, std::string name);
 
-  void Dispose() override;
+  void DestroyNow() override;
   void Attach(std::shared_ptr<Component> component);
   void DisposeComponent(Component& component);
   // Recomputes active-in-hierarchy below this object and runs the moments that follow.

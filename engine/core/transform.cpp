@@ -176,7 +176,7 @@ void Transform::Fields(FieldSink& sink) {
   sink("localScale", localScale_);
 }
 
-void Transform::Dispose() {
+void Transform::DestroyNow() {
   GetWorld().GetLog().Error(
       "Destroying the transform component is not permitted; destroy the scene object instead.");
 }

@@ -69,7 +69,7 @@ class Transform : public Component {
   friend class SceneObject;
   friend class SceneManager;
 
-  void Dispose() override;
+  void DestroyNow() override;
   std::shared_ptr<SceneObject> DetachChild(SceneObject& child);
 
   Transform* parent_ = nullptr;

@@ -132,7 +132,7 @@ void World::DestroyImmediate(Object& object) {
   if (object.IsDestroyed()) return;
   graveyard_.push_back(object.shared_from_this());
   Scope scope(*this);
-  object.Dispose();
+  object.DestroyNow();
 }
 
 void World::RunDeferredDestroys() {

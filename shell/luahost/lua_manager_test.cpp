@@ -385,6 +385,18 @@ TEST_F(LuaHostTest, EveryNewStateIsBoundWithWhatTheWorldRegistered) {
   EXPECT_EQ(Eval("extra"), "1");
 }
 
+TEST_F(LuaHostTest, DestroyingTheHostDestroysItAndClosesItsState) {
+  Pack({{"Assets/Scripts/Main.txt", kMain}});
+  LuaManager& host = LuaManager::Instance();
+  host.RestartLua(nullptr);
+  Frame(6);
+  const std::weak_ptr<const void> state = host.Runtime()->Lifetime();
+  world->DestroyImmediate(host);
+  EXPECT_TRUE(host.IsDestroyed());
+  EXPECT_TRUE(state.expired());
+  EXPECT_NE(&LuaManager::Instance(), &host);
+}
+
 TEST(LuaModuleNames, FollowTheLoadersKeys) {
   EXPECT_EQ(LuaManager::ModuleNameOf("Assets/Scripts/Game/UI/Login.txt"), "Game.UI.Login");
   EXPECT_EQ(LuaManager::ModuleNameOf("Assets/Game/UI/Login.txt"), "Game.UI.Login");
