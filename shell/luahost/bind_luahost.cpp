@@ -74,8 +74,9 @@ void BindLuaManager(lua_State* L) {
               [](M& self, M::ProgressCallback progress) { self.RestartLua(std::move(progress)); })
       // The preload routine itself, run on the host.
       .Method("RestartLua",
-              [](M& self, std::string listText, M::ProgressCallback progress) {
-                self.StartRoutine(self.RestartLua(std::move(listText), std::move(progress)));
+              [](M& self, std::string listText, std::optional<M::ProgressCallback> progress) {
+                self.StartRoutine(
+                    self.RestartLua(std::move(listText), std::move(progress).value_or(nullptr)));
               })
       .Method("Dispose", &M::DisposeFromLua);
 }
