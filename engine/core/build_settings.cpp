@@ -1,8 +1,6 @@
 #include "engine/core/build_settings.h"
 
-#include <fstream>
-#include <sstream>
-
+#include "engine/core/file_io.h"
 #include "engine/core/world.h"
 
 namespace engine {
@@ -11,11 +9,14 @@ namespace {
 
 Json ReadSettingsFile(World& world) {
   const std::string path = world.GetPaths().streamingAssetsPath + "/" + BuildSettings::kFileName;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return Json::object();
-  std::stringstream text;
-  text << in.rdbuf();
-  Json parsed = Json::parse(text.str(), nullptr, false);
+  Expected<std::string> text = ReadWholeFile(path);
+  if (!text) {
+    if (!text.error().IsNotFound()) {
+      world.GetLog().Error("Build settings cannot be read: " + text.error().message);
+    }
+    return Json::object();
+  }
+  Json parsed = Json::parse(*text, nullptr, false);
   if (!parsed.is_object()) {
     world.GetLog().Error(std::string("Build settings are not a JSON object: ") + path);
     return Json::object();

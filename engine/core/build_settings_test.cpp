@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "testing/files.h"
 #include "testing/test_world.h"
 
@@ -52,6 +54,14 @@ TEST(BuildSettings, MalformedFileOrValueLogsAnErrorWithoutItsContent) {
     ASSERT_EQ(world.Messages(engine::LogType::Error).size(), 1u) << c.file;
     EXPECT_EQ(world.Messages(engine::LogType::Error)[0].find("secret"), std::string::npos);
   }
+}
+
+TEST(BuildSettings, AnUnreadableFileLogsOneErrorAndGivesNoSettings) {
+  testing::TestWorld world;
+  std::filesystem::create_directories(world->GetPaths().streamingAssetsPath +
+                                      "/build-settings.json");
+  EXPECT_FALSE(world->Service<engine::BuildSettings>().Has("appVersion"));
+  EXPECT_EQ(world.Messages(engine::LogType::Error).size(), 1u);
 }
 
 }  // namespace
