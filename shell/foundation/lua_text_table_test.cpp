@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -265,6 +266,32 @@ TEST(LuaTextTable, WrittenFilesReadBackThroughTheMatchingReader) {
             scalars + "5{" + inner + "}");
   EXPECT_EQ(Dump(*LuaTextTable::ParseFromFile(world.Root() / "plain.txt")),
             scalars + "Unknow_5{" + inner + "}");
+}
+
+TEST(LuaTextTable, APathHoldingNulIsRefusedByEveryFileOperation) {
+  testing::TestWorld world;
+  const auto kept = world.Root() / "d" / "keep";
+  testing::WriteText(kept, kKeyStore);
+  const std::filesystem::path refused = kept.string() + std::string("\0.txt", 5);
+  EXPECT_THROW(LuaTextTable::ParseFromFile(refused), std::runtime_error);
+  EXPECT_THROW(LuaTextTable::ParseFromFileEx(refused), std::runtime_error);
+  EXPECT_THROW(LuaTextTable::ParseFormFileAsync(refused), std::runtime_error);
+  EXPECT_THROW(LuaTextTable::ParseFormFileExAsync(refused), std::runtime_error);
+
+  const auto table = GoldenTable();
+  table->WriteToFile(refused);
+  table->WriteToFileEx(refused);
+  for (const auto& result :
+       {table->WriteToFileAsync(refused), table->WriteToFileExAsync(refused)}) {
+    while (!result->IsEnded()) std::this_thread::yield();
+    EXPECT_TRUE(result->IsFailed());
+  }
+  world.Step();
+  const std::vector<std::string> errors = world.Messages(engine::LogType::Error);
+  ASSERT_EQ(errors.size(), 4u);
+  for (const std::string& error : errors) EXPECT_NE(error.find("NUL"), std::string::npos) << error;
+  EXPECT_EQ(testing::ReadText(kept), kKeyStore);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(kept.parent_path()), {}), 1);
 }
 
 TEST(LuaTextTable, AFailedWriteLeavesNothingBehindAndLogsOneLineWithoutTheValues) {
