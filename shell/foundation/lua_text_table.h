@@ -99,8 +99,9 @@ class WriteResult {
 // temporary file beside the target that then replaces it; a failed write is logged as
 // "<operation> failed! path = <path> with err = <message>" (never with the table's contents).
 //
-// An asynchronous call runs on a worker thread of its own; until its result is done the table
-// belongs to that worker. A new asynchronous call on a table and its destructor join the last one.
+// An asynchronous call runs on a worker thread of its own; until its result is done or has ended
+// the table belongs to that worker. A new asynchronous call on a table and its destructor join the
+// last one.
 class LuaTextTable : public std::enable_shared_from_this<LuaTextTable> {
  public:
   // The preprocessing pattern; the reader implements it by hand.
