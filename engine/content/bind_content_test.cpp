@@ -33,7 +33,7 @@ class GreetingProvider : public IResourceProvider {
   void Provide(ProvideHandle handle) override {
     std::shared_ptr<Object> greeting =
         std::make_shared<TextAsset>("Greeting", std::vector<std::uint8_t>{'h', 'i'});
-    handle.Complete(greeting, true, {});
+    handle.Complete(greeting);
   }
   void Release(const IResourceLocation&, const std::any&) override {}
 

@@ -39,9 +39,9 @@ class FakeProvider : public IResourceProvider {
   void Answer(const ProvideHandle& handle) {
     auto found = results.find(handle.Location().InternalId());
     if (found == results.end()) {
-      handle.Complete({}, false, "fake: nothing at " + handle.Location().InternalId());
+      handle.Complete(Failure("fake: nothing at " + handle.Location().InternalId()));
     } else {
-      handle.Complete(found->second, true, {});
+      handle.Complete(found->second);
     }
   }
   void AnswerPending() {

@@ -124,47 +124,45 @@ void LoadGraph::Start(const ProvisionPtr& provision) {
 void LoadGraph::RunProvider(const ProvisionPtr& provision) {
   if (provision->done) return;
   if (provision->abandoned) {
-    Complete(provision, {}, false, "Released before it loaded");
+    Complete(provision, Failure("Released before it loaded"));
     return;
   }
   for (const auto& dependency : provision->dependencies) {
     if (!dependency->success) {
-      Complete(
-          provision, {}, false,
-          "Dependency failed for " + provision->location->ToString() + ": " + dependency->error);
+      Complete(provision, Failure("Dependency failed for " + provision->location->ToString() +
+                                  ": " + dependency->error));
       return;
     }
   }
   provision->provider = catalog_.GetProvider(provision->location->ProviderId());
   if (!provision->provider) {
-    Complete(provision, {}, false,
-             "No provider '" + provision->location->ProviderId() + "' for " +
-                 provision->location->ToString());
+    Complete(provision, Failure("No provider '" + provision->location->ProviderId() + "' for " +
+                                provision->location->ToString()));
     return;
   }
   std::vector<std::any> results;
   for (const auto& dependency : provision->dependencies) results.push_back(dependency->result);
   provision->providerStarted = true;
-  ProvideHandle handle(catalog_, provision->location, provision->type, std::move(results),
-                       [this, weak = std::weak_ptr<Provision>(provision)](
-                           std::any result, bool success, std::string error) {
-                         if (auto held = weak.lock()) {
-                           Complete(held, std::move(result), success, std::move(error));
-                         }
-                       });
+  ProvideHandle handle(
+      catalog_, provision->location, provision->type, std::move(results),
+      [this, weak = std::weak_ptr<Provision>(provision)](Expected<std::any> result) {
+        if (auto held = weak.lock()) Complete(held, std::move(result));
+      });
   try {
     provision->provider->Provide(handle);
   } catch (const std::exception& error) {
-    handle.Complete({}, false, error.what());
+    handle.Complete(Failure(error.what()));
   }
 }
 
-void LoadGraph::Complete(const ProvisionPtr& provision, std::any result, bool success,
-                         std::string error) {
+void LoadGraph::Complete(const ProvisionPtr& provision, Expected<std::any> result) {
   provision->done = true;
-  provision->success = success;
-  provision->result = std::move(result);
-  provision->error = std::move(error);
+  provision->success = result.has_value();
+  if (result) {
+    provision->result = std::move(*result);
+  } else {
+    provision->error = result.error().message;
+  }
   if (provision->abandoned) {
     std::erase(abandoned_, provision);
     provision->refCount = 1;

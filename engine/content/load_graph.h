@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/content/resource_location.h"
+#include "engine/core/expected.h"
 
 namespace engine {
 
@@ -46,7 +47,7 @@ class LoadGraph {
   ProvisionPtr Provide(const LocationPtr& location, const std::string& type, int priority);
   void Start(const ProvisionPtr& provision);
   void RunProvider(const ProvisionPtr& provision);
-  void Complete(const ProvisionPtr& provision, std::any result, bool success, std::string error);
+  void Complete(const ProvisionPtr& provision, Expected<std::any> result);
   void Release(const ProvisionPtr& provision);
   static void Raise(const ProvisionPtr& provision, int priority);
 

@@ -73,7 +73,7 @@ class BundleProvider : public NamedProvider {
       return;
     }
     if (!options) {
-      handle.Complete({}, false, "A remote bundle needs request options: " + path);
+      handle.Complete(Failure("A remote bundle needs request options: " + path));
       return;
     }
     BundleCache& cache = catalog.Bundles();
@@ -88,8 +88,7 @@ class BundleProvider : public NamedProvider {
           ContentCatalog& catalog = handle.Catalog();
           Status cached = bytes ? catalog.CacheBundle(options, *bytes) : Status(bytes.error());
           if (!cached) {
-            handle.Complete({}, false,
-                            "Downloading " + path + " failed: " + cached.error().message);
+            handle.Complete(Failure("Downloading " + path + " failed: " + cached.error().message));
             return;
           }
           BundleCache& cache = catalog.Bundles();
@@ -110,13 +109,13 @@ class BundleProvider : public NamedProvider {
                                std::optional<std::uint32_t> crc) {
     Expected<std::shared_ptr<AssetBundle>> bundle = AssetBundle::LoadFromFile(path, crc);
     if (!bundle) {
-      handle.Complete({}, false,
-                      "The bundle failed to load from " + path + ": " + bundle.error().message);
+      handle.Complete(
+          Failure("The bundle failed to load from " + path + ": " + bundle.error().message));
       return false;
     }
     std::shared_ptr<IAssetBundleResource> resource =
         std::make_shared<AssetBundleResource>(std::move(*bundle));
-    handle.Complete(resource, true, {});
+    handle.Complete(resource);
     return true;
   }
 };
@@ -131,14 +130,14 @@ class BundledAssetProvider : public NamedProvider {
     const IResourceLocation& location = handle.Location();
     std::shared_ptr<AssetBundle> bundle = BundleFromDependencies(handle);
     if (!bundle) {
-      handle.Complete({}, false,
-                      "Unable to load dependent bundle from location " + location.ToString());
+      handle.Complete(
+          Failure("Unable to load dependent bundle from location " + location.ToString()));
       return;
     }
     const std::string& name = location.InternalId();
     std::shared_ptr<Asset> asset = bundle->LoadAsset(name, "Object");
     if (!asset) {
-      handle.Complete({}, false, "No asset '" + name + "' in bundle '" + bundle->Name() + "'");
+      handle.Complete(Failure("No asset '" + name + "' in bundle '" + bundle->Name() + "'"));
       return;
     }
     std::shared_ptr<Object> result = asset;
@@ -149,10 +148,10 @@ class BundledAssetProvider : public NamedProvider {
       result = nullptr;
     }
     if (!result) {
-      handle.Complete({}, false, "'" + name + "' is not a " + handle.Type());
+      handle.Complete(Failure("'" + name + "' is not a " + handle.Type()));
       return;
     }
-    handle.Complete(result, true, {});
+    handle.Complete(result);
   }
 };
 
@@ -166,7 +165,7 @@ class JsonAssetProvider : public NamedProvider {
     ReadLocalOrRemote(handle.Catalog(), path,
                       [handle, path](Expected<std::vector<std::uint8_t>> bytes) {
                         if (!bytes) {
-                          handle.Complete({}, false, bytes.error().message);
+                          handle.Complete(bytes.error());
                           return;
                         }
                         Parse(handle, path, std::string(bytes->begin(), bytes->end()));
@@ -177,16 +176,16 @@ class JsonAssetProvider : public NamedProvider {
   static void Parse(const ProvideHandle& handle, const std::string& path, const std::string& text) {
     try {
       if (handle.Type() == ContentCatalog::kRuntimeDataType) {
-        handle.Complete(RuntimeData::Parse(text), true, {});
+        handle.Complete(RuntimeData::Parse(text));
       } else if (handle.Type() == ContentCatalog::kCatalogType) {
-        handle.Complete(ContentCatalogData::Parse(text, path), true, {});
+        handle.Complete(ContentCatalogData::Parse(text, path));
       } else {
         Json json = Json::parse(text, nullptr, false);
         if (json.is_discarded()) throw std::invalid_argument("Malformed JSON in " + path);
-        handle.Complete(json, true, {});
+        handle.Complete(json);
       }
     } catch (const std::exception& error) {
-      handle.Complete({}, false, error.what());
+      handle.Complete(Failure(error.what()));
     }
   }
 };
@@ -200,10 +199,10 @@ class TextDataProvider : public NamedProvider {
     std::string path = handle.Catalog().TransformInternalId(handle.Location());
     ReadLocalOrRemote(handle.Catalog(), path, [handle](Expected<std::vector<std::uint8_t>> bytes) {
       if (!bytes) {
-        handle.Complete({}, false, bytes.error().message);
+        handle.Complete(bytes.error());
         return;
       }
-      handle.Complete(std::string(bytes->begin(), bytes->end()), true, {});
+      handle.Complete(std::string(bytes->begin(), bytes->end()));
     });
   }
 };
@@ -218,15 +217,14 @@ class ContentCatalogProvider : public NamedProvider {
     ReadLocalOrRemote(
         handle.Catalog(), path, [handle, path](Expected<std::vector<std::uint8_t>> bytes) {
           if (!bytes) {
-            handle.Complete({}, false, bytes.error().message);
+            handle.Complete(bytes.error());
             return;
           }
           try {
             handle.Complete(
-                ContentCatalogData::Parse(std::string(bytes->begin(), bytes->end()), path), true,
-                {});
+                ContentCatalogData::Parse(std::string(bytes->begin(), bytes->end()), path));
           } catch (const std::exception& failure) {
-            handle.Complete({}, false, failure.what());
+            handle.Complete(Failure(failure.what()));
           }
         });
   }
