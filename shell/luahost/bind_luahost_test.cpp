@@ -132,6 +132,15 @@ TEST_F(LuaHostBindings, BytesCrossAsStrings) {
   EXPECT_EQ(testing::ReadText(file), std::string("\0\1\2\xff", 4));
 }
 
+TEST_F(LuaHostBindings, APathKeepsItsNulOnTheWayToTheFileHelper) {
+  const fs::path folder = world.Root() / "files";
+  testing::WriteText(folder / "keep", "kept");
+  lua_pushlstring(L, folder.c_str(), folder.string().size());
+  lua_setglobal(L, "d");
+  EXPECT_FALSE(Eval<bool>("U.FileHelper.SafeDeleteFile(d .. '/keep\\0.tmp')"));
+  EXPECT_EQ(testing::ReadText(folder / "keep"), "kept");
+}
+
 TEST_F(LuaHostBindings, TimeHelperIsPublicForLua) {
   // 2024-03-05 06:07:08.009 UTC.
   const auto now = std::chrono::system_clock::time_point(std::chrono::milliseconds(1709618828009));
