@@ -7,6 +7,7 @@
 #include "engine/content/assets.h"
 #include "engine/core/json.h"
 #include "engine/core/log.h"
+#include "engine/core/moments.h"
 #include "engine/core/world.h"
 #include "engine/lua/binding/binder.h"
 #include "engine/lua/binding/lua_bindings.h"
@@ -321,7 +322,8 @@ void LuaManager::DisposeFromLua() {
   RequireDispose();
   m_closingEnvs.push_back(ReleaseLuaEnv());
   m_closingEnvs.back()->ExpireLifetime();
-  StartRoutine(CloseAtEndOfFrame());
+  // A host being destroyed closes it in OnDestroy, after the call has returned.
+  if (!engine::Moments::Destroying(*this)) StartRoutine(CloseAtEndOfFrame());
 }
 
 engine::Routine LuaManager::CloseAtEndOfFrame() {

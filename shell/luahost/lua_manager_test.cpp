@@ -367,6 +367,21 @@ TEST_F(LuaHostTest, DisposeFromAScriptClosesTheStateOnceTheScriptHasReturned) {
   EXPECT_EQ(Eval("seen.Awake"), "1");  // a new state
 }
 
+TEST_F(LuaHostTest, DisposeFromTheDestoryCallbackOfADestroyedHostIsClean) {
+  Pack({{"Assets/Scripts/Main.txt",
+         std::string(kMain) +
+             "function Destory() Shell.Common.Utils.LuaManager.Instance:Dispose() end"},
+        {"Assets/Scripts/Dispose.txt", "Shell.Engine.Log.Info('Dispose ran')"}});
+  LuaManager& host = LuaManager::Instance();
+  host.RestartLua(nullptr);
+  Frame(6);
+  const std::weak_ptr<const void> state = host.Runtime()->Lifetime();
+  world->DestroyImmediate(host);
+  EXPECT_TRUE(state.expired());
+  EXPECT_TRUE(world.Messages(LogType::Error).empty());
+  EXPECT_EQ(world.Messages(LogType::Log).back(), "Dispose ran");
+}
+
 TEST_F(LuaHostTest, EveryNewStateIsBoundWithWhatTheWorldRegistered) {
   world->Service<engine::lua::LuaBindings>().Add(
       "Game.Extra", [](lua_State* L) { luaL_dostring(L, "extra = (extra or 0) + 1"); });
