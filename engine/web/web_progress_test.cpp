@@ -8,9 +8,9 @@
 
 #include "engine/core/routine.h"
 #include "engine/core/scene_object.h"
-#include "engine/core/test_recorder.h"
 #include "engine/web/web_test_fixture.h"
 #include "testing/files.h"
+#include "testing/test_recorder.h"
 
 namespace engine {
 namespace {
