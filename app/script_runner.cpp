@@ -83,6 +83,7 @@ int RunScripts(const ScriptRunOptions& options) {
     return kUnusableFolder;
   }
   paths.persistentDataPath = *data;
+  std::fprintf(stderr, "tarnwick: data folder %s\n", data->c_str());
   world.Service<engine::DeviceValues>() = engine::DeviceValues::FromEnvironment();
   Common::Utils::AES::CheckBuildSettings();
   engine::ConnectContentCatalog(world);
