@@ -18,33 +18,36 @@ BundleDownloadHandler::BundleDownloadHandler(std::string bundleName, std::string
   if (crc != 0) crc_ = crc;
 }
 
-bool BundleDownloadHandler::Receive(std::span<const std::uint8_t> data, std::string&) {
+Status BundleDownloadHandler::Receive(std::span<const std::uint8_t> data) {
   bytes_.insert(bytes_.end(), data.begin(), data.end());
-  return true;
+  return {};
 }
 
-bool BundleDownloadHandler::Finish(const DownloadContext& context, std::string& error) {
-  if (cached_) return FinishThroughCache(context, error);
+Status BundleDownloadHandler::Finish(const DownloadContext& context) {
+  if (cached_) return FinishThroughCache(context);
+  std::string error;
   bundle_ = AssetBundle::LoadFromMemory(std::move(bytes_), crc_, &error);
-  return bundle_ != nullptr;
+  if (!bundle_) return Failure(error);
+  return {};
 }
 
-bool BundleDownloadHandler::FinishThroughCache(const DownloadContext& context, std::string& error) {
+Status BundleDownloadHandler::FinishThroughCache(const DownloadContext& context) {
   // Checked before storing, so that a bad download never replaces anything in the cache.
   if (crc_) {
     if (const std::uint32_t calculated = Crc32(bytes_); calculated != *crc_) {
-      error = fmt::format(
+      return Failure(fmt::format(
           "CRC mismatch: expected {0}, calculated {1} from the data. Will not cache bundle '{2}'",
-          *crc_, calculated, bundleName_);
-      return false;
+          *crc_, calculated, bundleName_));
     }
   }
   BundleCache& cache = context.world.Service<ContentCatalog>().Bundles();
-  if (!cache.Store(bundleName_, hash_, bytes_, &error)) return false;
+  std::string error;
+  if (!cache.Store(bundleName_, hash_, bytes_, &error)) return Failure(error);
   bytes_.clear();
   bundle_ = AssetBundle::LoadFromFile(cache.PathFor(bundleName_, hash_), std::nullopt, &error);
-  if (!bundle_) cache.ClearByName(bundleName_);
-  return bundle_ != nullptr;
+  if (bundle_) return {};
+  cache.ClearByName(bundleName_);
+  return Failure(error);
 }
 
 }  // namespace engine

@@ -25,11 +25,11 @@ class BundleDownloadHandler : public DownloadHandler {
   // The loaded bundle once the request has succeeded.
   const std::shared_ptr<AssetBundle>& Bundle() const { return bundle_; }
 
-  bool Receive(std::span<const std::uint8_t> data, std::string& error) override;
-  bool Finish(const DownloadContext& context, std::string& error) override;
+  Status Receive(std::span<const std::uint8_t> data) override;
+  Status Finish(const DownloadContext& context) override;
 
  private:
-  bool FinishThroughCache(const DownloadContext& context, std::string& error);
+  Status FinishThroughCache(const DownloadContext& context);
 
   std::optional<std::uint32_t> crc_;
   std::string bundleName_;

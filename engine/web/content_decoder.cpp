@@ -51,57 +51,50 @@ struct ContentDecoder::Stream {
 ContentDecoder::ContentDecoder() = default;
 ContentDecoder::~ContentDecoder() = default;
 
-bool ContentDecoder::Start(std::string_view contentEncoding, std::string& error) {
+Status ContentDecoder::Start(std::string_view contentEncoding) {
   const std::vector<std::string> codings = Codings(contentEncoding);
-  if (codings.empty()) return true;
+  if (codings.empty()) return {};
   if (codings.size() == 1) {
     name_ = codings.front();
     if (name_ == "gzip" || name_ == "x-gzip") {
       coding_ = Coding::Gzip;
-      return Open(15 + 16, error);
+      return Open(15 + 16);
     }
     if (name_ == "deflate") {
       coding_ = Coding::Deflate;  // opened once its first two bytes are in
-      return true;
+      return {};
     }
   }
-  error = "The answer's content encoding '" + std::string(contentEncoding) + "' cannot be decoded";
-  return false;
+  return Failure("The answer's content encoding '" + std::string(contentEncoding) +
+                 "' cannot be decoded");
 }
 
-bool ContentDecoder::Open(int windowBits, std::string& error) {
+Status ContentDecoder::Open(int windowBits) {
   stream_ = std::make_unique<Stream>();
   if (inflateInit2(&stream_->z, windowBits) != Z_OK) {
-    error = "The answer's " + name_ + " data cannot be decoded: zlib did not start";
-    return false;
+    return Failure("The answer's " + name_ + " data cannot be decoded: zlib did not start");
   }
   stream_->open = true;
-  return true;
+  return {};
 }
 
-bool ContentDecoder::Feed(std::span<const std::uint8_t> data, const Sink& sink,
-                          std::string& error) {
+Status ContentDecoder::Feed(std::span<const std::uint8_t> data, const Sink& sink) {
   if (!Active()) return sink(data);
-  if (data.empty()) return true;
+  if (data.empty()) return {};
   begun_ = true;
-  if (ended_) {
-    error = "The answer's " + name_ + " data is followed by other bytes";
-    return false;
-  }
+  if (ended_) return Failure("The answer's " + name_ + " data is followed by other bytes");
   if (!stream_) {
     deflateStart_.append(reinterpret_cast<const char*>(data.data()), data.size());
-    if (deflateStart_.size() < 2) return true;
+    if (deflateStart_.size() < 2) return {};
     const auto* start = reinterpret_cast<const unsigned char*>(deflateStart_.data());
-    if (!Open(IsZlibHeader(start[0], start[1]) ? 15 : -15, error)) return false;
+    if (Status opened = Open(IsZlibHeader(start[0], start[1]) ? 15 : -15); !opened) return opened;
     const std::string buffered = std::move(deflateStart_);
-    return Inflate({reinterpret_cast<const std::uint8_t*>(buffered.data()), buffered.size()}, sink,
-                   error);
+    return Inflate({reinterpret_cast<const std::uint8_t*>(buffered.data()), buffered.size()}, sink);
   }
-  return Inflate(data, sink, error);
+  return Inflate(data, sink);
 }
 
-bool ContentDecoder::Inflate(std::span<const std::uint8_t> data, const Sink& sink,
-                             std::string& error) {
+Status ContentDecoder::Inflate(std::span<const std::uint8_t> data, const Sink& sink) {
   z_stream& z = stream_->z;
   z.next_in = const_cast<Bytef*>(data.data());
   z.avail_in = static_cast<uInt>(data.size());
@@ -113,26 +106,25 @@ bool ContentDecoder::Inflate(std::span<const std::uint8_t> data, const Sink& sin
     const std::size_t produced = out.size() - z.avail_out;
     const bool stuck = status == Z_BUF_ERROR && produced == 0 && z.avail_in > 0;
     if ((status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR) || stuck) {
-      error = "The answer's " + name_ + " data is damaged";
-      if (z.msg) error += std::string(": ") + z.msg;
-      return false;
+      return Failure("The answer's " + name_ + " data is damaged" +
+                     (z.msg ? std::string(": ") + z.msg : std::string()));
     }
-    if (produced > 0 && !sink({out.data(), produced})) return false;
+    if (produced > 0) {
+      if (Status taken = sink({out.data(), produced}); !taken) return taken;
+    }
     if (status == Z_STREAM_END) {
       ended_ = true;
-      if (z.avail_in == 0) return true;
-      error = "The answer's " + name_ + " data is followed by other bytes";
-      return false;
+      if (z.avail_in == 0) return {};
+      return Failure("The answer's " + name_ + " data is followed by other bytes");
     }
     // The piece is done once zlib has taken all of it and holds no more output.
-    if (z.avail_in == 0 && z.avail_out > 0) return true;
+    if (z.avail_in == 0 && z.avail_out > 0) return {};
   }
 }
 
-bool ContentDecoder::End(std::string& error) const {
-  if (!begun_ || ended_) return true;
-  error = "The answer's " + name_ + " data ends before its stream does";
-  return false;
+Status ContentDecoder::End() const {
+  if (!begun_ || ended_) return {};
+  return Failure("The answer's " + name_ + " data ends before its stream does");
 }
 
 }  // namespace engine

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine/core/expected.h"
+
 namespace engine {
 
 // Undoes an answer's Content-Encoding for a caller that asked for one: gzip ("x-gzip" too) and
@@ -15,7 +17,8 @@ namespace engine {
 // takes either for a whole answer.
 class ContentDecoder {
  public:
-  using Sink = std::function<bool(std::span<const std::uint8_t>)>;
+  // Takes a decoded piece; a failure stops the decoding with it.
+  using Sink = std::function<Status(std::span<const std::uint8_t>)>;
 
   ContentDecoder();
   ~ContentDecoder();
@@ -23,22 +26,22 @@ class ContentDecoder {
   ContentDecoder& operator=(const ContentDecoder&) = delete;
 
   // Takes the answer's Content-Encoding value (its fields joined with ", "). Identity needs no
-  // decoding; false with the reason for a coding that is not decoded here.
-  bool Start(std::string_view contentEncoding, std::string& error);
+  // decoding; a coding that is not decoded here is refused.
+  Status Start(std::string_view contentEncoding);
   bool Active() const { return coding_ != Coding::None; }
 
   // Decodes the next piece of the body and gives `sink` what it yields (the piece itself when
-  // nothing is to be decoded); false when the bytes are not of the coding or come after the
-  // stream's end (with the reason), or when `sink` refused.
-  bool Feed(std::span<const std::uint8_t> data, const Sink& sink, std::string& error);
-  // Once the body is over: false with the reason when the stream had begun and not ended.
-  bool End(std::string& error) const;
+  // nothing is to be decoded). Fails when the bytes are not of the coding or come after the
+  // stream's end, or with the sink's failure.
+  Status Feed(std::span<const std::uint8_t> data, const Sink& sink);
+  // Once the body is over: fails when the stream had begun and not ended.
+  Status End() const;
 
  private:
   enum class Coding { None, Gzip, Deflate };
 
-  bool Open(int windowBits, std::string& error);
-  bool Inflate(std::span<const std::uint8_t> data, const Sink& sink, std::string& error);
+  Status Open(int windowBits);
+  Status Inflate(std::span<const std::uint8_t> data, const Sink& sink);
 
   struct Stream;
   std::unique_ptr<Stream> stream_;

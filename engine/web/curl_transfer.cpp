@@ -34,6 +34,16 @@ int StatusCode(std::string_view statusLine) {
   return code;
 }
 
+// A handler that raises fails the request with its message, as one that reports a failure does.
+template <class Call>
+Status HandlerCall(Call&& call) {
+  try {
+    return call();
+  } catch (const std::exception& caught) {
+    return Failure(caught.what());
+  }
+}
+
 std::string HeaderLine(const HttpHeader& header) {
   // "Name:" alone would tell libcurl to drop the header; "Name;" sends it with an empty value.
   return header.second.empty() ? header.first + ";" : header.first + ": " + header.second;
@@ -41,20 +51,20 @@ std::string HeaderLine(const HttpHeader& header) {
 
 }  // namespace
 
-std::string CurlTransfer::RefusedScheme(const std::string& url) {
+Status CurlTransfer::CheckScheme(const std::string& url) {
   CURLU* parsed = curl_url();
   char* scheme = nullptr;
-  std::string refusal;
+  Status checked;
   if (curl_url_set(parsed, CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK ||
       curl_url_get(parsed, CURLUPART_SCHEME, &scheme, 0) != CURLUE_OK) {
-    refusal = "Malformed address: " + url;
+    checked = Failure("Malformed address: " + url);
   } else if (std::ranges::find(kAllowedSchemes, std::string_view(scheme)) ==
              kAllowedSchemes.end()) {
-    refusal = "The scheme '" + std::string(scheme) + "' is not allowed: " + url;
+    checked = Failure("The scheme '" + std::string(scheme) + "' is not allowed: " + url);
   }
   curl_free(scheme);
   curl_url_cleanup(parsed);
-  return refusal;
+  return checked;
 }
 
 CurlTransfer::CurlTransfer(std::shared_ptr<WebRequest> request)
@@ -74,14 +84,9 @@ CurlTransfer::~CurlTransfer() {
   curl_slist_free_all(headers_);
 }
 
-bool CurlTransfer::Begin(std::string& error) {
-  if (!download_) return true;
-  try {
-    return download_->Begin(error);
-  } catch (const std::exception& caught) {
-    error = caught.what();
-    return false;
-  }
+Status CurlTransfer::Begin() {
+  if (!download_) return {};
+  return HandlerCall([&] { return download_->Begin(); });
 }
 
 void CurlTransfer::SetTransferOptions() {
@@ -165,12 +170,14 @@ void CurlTransfer::SetHeaders() {
 
 std::size_t CurlTransfer::OnBody(char* data, std::size_t size, std::size_t count, void* self) {
   const std::size_t length = size * count;
-  const bool taken = static_cast<CurlTransfer*>(self)->TakeBody(
-      {reinterpret_cast<const std::uint8_t*>(data), length});
-  return taken ? length : CURL_WRITEFUNC_ERROR;
+  CurlTransfer& transfer = *static_cast<CurlTransfer*>(self);
+  Status taken = transfer.TakeBody({reinterpret_cast<const std::uint8_t*>(data), length});
+  if (taken) return length;
+  transfer.bodyFailure_ = std::move(taken);
+  return CURL_WRITEFUNC_ERROR;
 }
 
-bool CurlTransfer::TakeBody(std::span<const std::uint8_t> data) {
+Status CurlTransfer::TakeBody(std::span<const std::uint8_t> data) {
   if (!bodyBegun_) {
     // Only a final answer has a body here: libcurl skips the bodies of redirects it follows.
     bodyBegun_ = true;
@@ -179,26 +186,17 @@ bool CurlTransfer::TakeBody(std::span<const std::uint8_t> data) {
       if (!SameHeaderName(field.first, "Content-Encoding")) continue;
       codings += (codings.empty() ? "" : ", ") + field.second;
     }
-    if (decodingAsked_ && !decoder_.Start(codings, handlerError_)) return false;
+    if (decodingAsked_) {
+      if (Status started = decoder_.Start(codings); !started) return started;
+    }
   }
-  std::string error;
-  if (decoder_.Feed(
-          data, [this](std::span<const std::uint8_t> piece) { return Deliver(piece); }, error)) {
-    return true;
-  }
-  if (handlerError_.empty()) handlerError_ = std::move(error);
-  return false;
+  return decoder_.Feed(data,
+                       [this](std::span<const std::uint8_t> piece) { return Deliver(piece); });
 }
 
-bool CurlTransfer::Deliver(std::span<const std::uint8_t> data) {
-  if (!download_) return true;
-  try {
-    if (download_->Receive(data, handlerError_)) return true;
-  } catch (const std::exception& caught) {
-    handlerError_ = caught.what();
-  }
-  if (handlerError_.empty()) handlerError_ = "The download handler refused the data";
-  return false;
+Status CurlTransfer::Deliver(std::span<const std::uint8_t> data) {
+  if (!download_) return {};
+  return HandlerCall([&] { return download_->Receive(data); });
 }
 
 std::size_t CurlTransfer::OnHeader(char* data, std::size_t size, std::size_t count, void* self) {
@@ -265,37 +263,47 @@ void CurlTransfer::Conclude(CURLcode code, World& world) {
   curl_easy_getinfo(easy_, CURLINFO_SIZE_UPLOAD_T, &uploaded);
   request_->downloaded_.now = downloaded;
   request_->uploaded_.now = uploaded;
-  CloseHandler(false);
   auto [result, error] = Outcome(code, world);
   request_->Finish(result, std::move(error));
 }
 
 void CurlTransfer::Abort() {
-  CloseHandler(true);
+  AbandonHandler();
   request_->Finish(WebRequestResult::ConnectionError, "Request aborted");
 }
 
-void CurlTransfer::CloseHandler(bool aborted) {
-  if (download_) download_->Close(aborted);
+std::pair<WebRequestResult, std::string> CurlTransfer::Outcome(CURLcode code, World& world) {
+  std::pair<WebRequestResult, std::string> outcome = TransferOutcome(code);
+  if (outcome.first != WebRequestResult::Success) {
+    AbandonHandler();
+    return outcome;
+  }
+  if (Status finished = FinishHandler(world); !finished) {
+    return {WebRequestResult::DataProcessingError, finished.error().message};
+  }
+  return outcome;
 }
 
-std::pair<WebRequestResult, std::string> CurlTransfer::Outcome(CURLcode code, World& world) {
-  if (!handlerError_.empty()) return {WebRequestResult::DataProcessingError, handlerError_};
+std::pair<WebRequestResult, std::string> CurlTransfer::TransferOutcome(CURLcode code) const {
+  if (!bodyFailure_) return {WebRequestResult::DataProcessingError, bodyFailure_.error().message};
   if (code != CURLE_OK) {
     return {WebRequestResult::ConnectionError,
             errorBuffer_[0] ? errorBuffer_ : curl_easy_strerror(code)};
   }
   if (request_->responseCode_ >= 400) return {WebRequestResult::ProtocolError, statusLine_};
-  std::string error;
-  if (!decoder_.End(error)) return {WebRequestResult::DataProcessingError, error};
-  try {
-    if (download_ && !download_->Finish(DownloadContext{world, request_->Url()}, error)) {
-      return {WebRequestResult::DataProcessingError, error};
-    }
-  } catch (const std::exception& caught) {
-    return {WebRequestResult::DataProcessingError, caught.what()};
+  if (Status ended = decoder_.End(); !ended) {
+    return {WebRequestResult::DataProcessingError, ended.error().message};
   }
   return {WebRequestResult::Success, {}};
+}
+
+Status CurlTransfer::FinishHandler(World& world) {
+  if (!download_) return {};
+  return HandlerCall([&] { return download_->Finish(DownloadContext{world, request_->Url()}); });
+}
+
+void CurlTransfer::AbandonHandler() {
+  if (download_) download_->Abandon();
 }
 
 }  // namespace engine

@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "engine/core/expected.h"
 #include "engine/web/content_decoder.h"
 #include "engine/web/web_request.h"
 
@@ -23,8 +24,8 @@ class World;
 // when it ends.
 class CurlTransfer {
  public:
-  // Empty when libcurl may fetch the address; else why not.
-  static std::string RefusedScheme(const std::string& url);
+  // Whether libcurl may fetch the address: refused when it is malformed or of another scheme.
+  static Status CheckScheme(const std::string& url);
 
   explicit CurlTransfer(std::shared_ptr<WebRequest> request);
   ~CurlTransfer();
@@ -34,8 +35,8 @@ class CurlTransfer {
   CURL* Easy() const { return easy_; }
   const std::shared_ptr<WebRequest>& Request() const { return request_; }
 
-  // Lets the download handler begin; false with the reason when it cannot.
-  bool Begin(std::string& error);
+  // Lets the download handler begin; its failure when it cannot.
+  Status Begin();
   // Finishes the request from libcurl's outcome of the transfer.
   void Conclude(CURLcode code, World& world);
   // Finishes the request as aborted.
@@ -54,12 +55,16 @@ class CurlTransfer {
   void ReadHeaderLine(std::string line);
   void EndHeaderBlock();
   // The body as it arrives: decoded when the caller asked for an encoding, then handed to the
-  // download handler. False (with handlerError_ set) stops the transfer.
-  bool TakeBody(std::span<const std::uint8_t> data);
-  bool Deliver(std::span<const std::uint8_t> data);
-  void CloseHandler(bool aborted);
-  // The result and error text of a transfer that libcurl ended.
+  // download handler. A failure (kept in bodyFailure_) stops the transfer.
+  Status TakeBody(std::span<const std::uint8_t> data);
+  Status Deliver(std::span<const std::uint8_t> data);
+  // The result and error text of a transfer that libcurl ended; the download handler is
+  // finished or abandoned by then.
   std::pair<WebRequestResult, std::string> Outcome(CURLcode code, World& world);
+  // Before the handler is finished: the result and error text of the transfer itself.
+  std::pair<WebRequestResult, std::string> TransferOutcome(CURLcode code) const;
+  Status FinishHandler(World& world);
+  void AbandonHandler();
 
   std::shared_ptr<WebRequest> request_;
   std::shared_ptr<DownloadHandler> download_;  // fixed at send time
@@ -68,7 +73,7 @@ class CurlTransfer {
   curl_slist* headers_ = nullptr;
   curl_mime* mime_ = nullptr;
   char errorBuffer_[CURL_ERROR_SIZE] = {};
-  std::string handlerError_;
+  Status bodyFailure_;
   std::string statusLine_;
   bool rawBody_ = false;        // sent from the upload handler's bytes (or empty)
   bool decodingAsked_ = false;  // the caller sent an Accept-Encoding field

@@ -7,9 +7,9 @@ std::string LastPathSegment(const std::string& url) {
   return path.substr(path.find_last_of('/') + 1);
 }
 
-bool MemoryDownloadHandler::Receive(std::span<const std::uint8_t> data, std::string&) {
+Status MemoryDownloadHandler::Receive(std::span<const std::uint8_t> data) {
   bytes_.insert(bytes_.end(), data.begin(), data.end());
-  return true;
+  return {};
 }
 
 }  // namespace engine

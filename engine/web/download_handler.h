@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/expected.h"
+
 namespace engine {
 
 class World;
@@ -19,24 +21,25 @@ struct DownloadContext {
 std::string LastPathSegment(const std::string& url);
 
 // Where a response body goes. The web layer calls, on the main thread: Begin before the
-// transfer starts, Receive for each piece of the body as it arrives, Close once the transfer
-// has ended (however it ended), then Finish when the answer was a success (the transfer
-// completed and the status is below 400). A false return from Begin, Receive or Finish, with
-// the reason in `error`, ends the request as a data processing error.
+// transfer starts, Receive for each piece of the body as it arrives, and once a begun transfer
+// has ended exactly one of Finish, when the answer was a success (the transfer completed and the
+// status is below 400), or Abandon, when it ended any other way (failed, aborted, or stopped by
+// a failed Receive). A failure of Begin, Receive or Finish, or an exception out of one, ends the
+// request as a data processing error with its message.
 class DownloadHandler {
  public:
   virtual ~DownloadHandler() = default;
 
-  virtual bool Begin(std::string& /*error*/) { return true; }
-  virtual bool Receive(std::span<const std::uint8_t> data, std::string& error) = 0;
-  virtual void Close(bool /*aborted*/) {}
-  virtual bool Finish(const DownloadContext& /*context*/, std::string& /*error*/) { return true; }
+  virtual Status Begin() { return {}; }
+  virtual Status Receive(std::span<const std::uint8_t> data) = 0;
+  virtual Status Finish(const DownloadContext& /*context*/) { return {}; }
+  virtual void Abandon() {}
 };
 
 // Keeps the body in memory.
 class MemoryDownloadHandler : public DownloadHandler {
  public:
-  bool Receive(std::span<const std::uint8_t> data, std::string& error) override;
+  Status Receive(std::span<const std::uint8_t> data) override;
 
   const std::vector<std::uint8_t>& Bytes() const { return bytes_; }
   std::vector<std::uint8_t> TakeBytes() { return std::move(bytes_); }

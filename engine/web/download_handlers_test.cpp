@@ -1,7 +1,9 @@
 // Where downloads go: files, bundles (through the bundle cache or not), textures, audio clips.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -16,15 +18,15 @@
 #include "engine/web/bundle_download_handler.h"
 #include "engine/web/file_download_handler.h"
 #include "engine/web/media_download_handlers.h"
-#include "engine/web/web_test_fixture.h"
 #include "testing/files.h"
+#include "testing/web_test_fixture.h"
 
 namespace engine {
 namespace {
 
 namespace fs = std::filesystem;
 
-class DownloadTest : public WebTest {
+class DownloadTest : public testing::WebTest {
  protected:
   std::shared_ptr<WebRequest> Fetch(const std::string& path,
                                     std::shared_ptr<DownloadHandler> handler) {
@@ -46,46 +48,116 @@ TEST_F(DownloadTest, AFileDownloadMakesItsFoldersAndWritesTheBody) {
   auto request = Fetch("/level.json", std::make_shared<FileDownloadHandler>(target));
   EXPECT_EQ(request->Result(), WebRequestResult::Success) << request->Error();
   EXPECT_EQ(testing::ReadText(target), "{\"level\": 3}");
+  EXPECT_EQ(testing::FileNames(target.parent_path()), std::vector<std::string>{"level.json"});
 }
 
-TEST_F(DownloadTest, AFileThatCannotBeOpenedFailsWithoutATransfer) {
+TEST_F(DownloadTest, AFileThatCannotBeMadeFailsWithoutATransfer) {
   server.ServeText("/level.json", "{}");
   const fs::path folder = world.Root() / "taken";
-  fs::create_directories(folder);  // a folder where the file should be
-  auto request = Fetch("/level.json", std::make_shared<FileDownloadHandler>(folder));
-  EXPECT_EQ(request->Result(), WebRequestResult::DataProcessingError);
-  EXPECT_THAT(request->Error(), ::testing::HasSubstr("Cannot open"));
-  EXPECT_EQ(server.RequestCount("/level.json"), 0);
-}
-
-TEST_F(DownloadTest, AFileThatCannotTakeTheWholeBodyFailsTheRequest) {
-  // Every write to /dev/full fails once it reaches the device: a small body only when the
-  // file's buffer is flushed as it closes, a large one while it arrives.
-  const fs::path full = "/dev/full";
-  if (!fs::exists(full)) GTEST_SKIP() << "needs " << full;
-  for (std::size_t size : {16u, 1u << 20}) {
-    SCOPED_TRACE(size);
-    const std::string path = "/body" + std::to_string(size);
-    server.ServeText(path, std::string(size, 'b'));
-    auto request = Fetch(path, std::make_shared<FileDownloadHandler>(full));
+  fs::create_directories(folder / "inside");  // a folder where the file should be
+  testing::WriteText(world.Root() / "plain", "a file where a folder should be");
+  using namespace std::string_literals;
+  // A NUL would cut the path short, to a file of another name.
+  const fs::path withNul = world.Root().string() + "/keep\0.json"s;
+  for (const fs::path& target : {folder, world.Root() / "plain" / "level.json", withNul}) {
+    SCOPED_TRACE(target);
+    auto request = Fetch("/level.json", std::make_shared<FileDownloadHandler>(target));
     EXPECT_EQ(request->Result(), WebRequestResult::DataProcessingError);
-    EXPECT_THAT(request->Error(), ::testing::HasSubstr(full.string()));
+    EXPECT_THAT(request->Error(), ::testing::HasSubstr(target.string()));
   }
+  EXPECT_EQ(server.RequestCount("/level.json"), 0);
+  EXPECT_TRUE(fs::is_directory(folder / "inside"));
+  EXPECT_EQ(testing::FileNames(world.Root()), std::vector<std::string>{"plain"});
 }
 
-TEST_F(DownloadTest, AnAbortedFileDownloadLeavesItsPartialFileOnlyWhenAskedTo) {
-  server.ServeChunked("/big.bin", {"partial", "rest"}, true);
-  for (bool remove : {true, false}) {
-    SCOPED_TRACE(remove ? "removed" : "kept");
-    const fs::path target = world.Root() / (remove ? "removed.bin" : "kept.bin");
-    auto request = WebRequest::Create(server.Url("/big.bin"));
-    request->SetDownloadHandler(std::make_shared<FileDownloadHandler>(target, remove));
-    request->Send();
-    ASSERT_TRUE(world.StepUntil([&] { return request->DownloadedBytes() > 0; }));
-    request->Abort();
-    EXPECT_EQ(fs::exists(target), !remove);
+// Lowers the size of the largest file the process may write, so that writing past it fails
+// (EFBIG) as on a full disk, instead of raising SIGXFSZ.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) : previous_(std::signal(SIGXFSZ, SIG_IGN)) {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    rlimit lowered = saved_;
+    lowered.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &lowered);
   }
-  EXPECT_EQ(testing::ReadText(world.Root() / "kept.bin"), "partial");
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, previous_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit saved_{};
+  void (*previous_)(int);
+};
+
+TEST_F(DownloadTest, AFileThatCannotTakeTheWholeBodyFailsAndLeavesTheTarget) {
+  server.ServeText("/big.bin", std::string(64 * 1024, 'b'));
+  const fs::path target = world.Root() / "downloads" / "big.bin";
+  testing::WriteText(target, "old");
+  std::shared_ptr<WebRequest> request;
+  {
+    FileSizeLimit limit(4096);
+    request = Fetch("/big.bin", std::make_shared<FileDownloadHandler>(target));
+  }
+  EXPECT_EQ(request->Result(), WebRequestResult::DataProcessingError);
+  EXPECT_THAT(request->Error(), ::testing::HasSubstr(target.string()));
+  EXPECT_EQ(testing::ReadText(target), "old");
+  EXPECT_EQ(testing::FileNames(target.parent_path()), std::vector<std::string>{"big.bin"});
+}
+
+TEST_F(DownloadTest, AFileThatCannotReplaceItsTargetFailsTheRequest) {
+  server.ServeChunked("/held.bin", {"partial", "rest"}, true);
+  const fs::path folder = world.Root() / "gone";
+  const fs::path target = folder / "held.bin";
+  auto request = WebRequest::Create(server.Url("/held.bin"));
+  request->SetDownloadHandler(std::make_shared<FileDownloadHandler>(target));
+  request->Send();
+  ASSERT_TRUE(world.StepUntil([&] { return request->DownloadedBytes() > 0; }));
+  fs::remove_all(folder);
+  server.Release();
+  ASSERT_TRUE(StepUntilDone(request));
+  EXPECT_EQ(request->Result(), WebRequestResult::DataProcessingError);
+  EXPECT_THAT(request->Error(), ::testing::HasSubstr(target.string()));
+  EXPECT_FALSE(fs::exists(folder));
+}
+
+TEST_F(DownloadTest, AFileDownloadReplacesItsTargetOnlyWhenItSucceeds) {
+  server.ServeText("/whole.bin", "new");
+  server.ServeStatus("/missing.bin", 404, "not found page");
+  server.ServeCutShort("/cut.bin", "half", 100);
+  server.ServeChunked("/held.bin", {"partial", "rest"}, true);
+  const struct {
+    const char* path;
+    bool abort;  // once the first bytes are in
+    WebRequestResult result;
+    const char* left;
+  } cases[] = {
+      {"/whole.bin", false, WebRequestResult::Success, "new"},
+      {"/missing.bin", false, WebRequestResult::ProtocolError, "old"},
+      {"/cut.bin", false, WebRequestResult::ConnectionError, "old"},
+      {"/held.bin", true, WebRequestResult::ConnectionError, "old"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    const fs::path folder = world.Root() / ("case" + std::string(c.path).substr(1));
+    const fs::path target = folder / "target.bin";
+    testing::WriteText(target, "old");
+    auto request = WebRequest::Create(server.Url(c.path));
+    request->SetDownloadHandler(std::make_shared<FileDownloadHandler>(target));
+    request->Send();
+    if (c.abort) {
+      ASSERT_TRUE(world.StepUntil([&] { return request->DownloadedBytes() > 0; }));
+      EXPECT_EQ(testing::ReadText(target), "old");  // written beside it meanwhile
+      request->Abort();
+    }
+    ASSERT_TRUE(StepUntilDone(request));
+    EXPECT_EQ(request->Result(), c.result);
+    EXPECT_EQ(testing::ReadText(target), c.left);
+    EXPECT_EQ(testing::FileNames(folder), std::vector<std::string>{"target.bin"});
+  }
+  server.Release();
 }
 
 class BundleDownloadTest : public DownloadTest {

@@ -1,46 +1,50 @@
 #include "engine/web/file_download_handler.h"
 
+#include <system_error>
+#include <utility>
+
 namespace engine {
 
-FileDownloadHandler::FileDownloadHandler(std::filesystem::path path, bool removeFileOnAbort)
-    : path_(std::move(path)), removeFileOnAbort_(removeFileOnAbort) {}
+namespace fs = std::filesystem;
 
-bool FileDownloadHandler::Begin(std::string& error) {
+namespace {
+
+Error NotBegun(const fs::path& path) {
+  return Failure("Cannot write " + path.string() + ": the download has not begun");
+}
+
+}  // namespace
+
+FileDownloadHandler::FileDownloadHandler(fs::path path) : path_(std::move(path)) {}
+
+Status FileDownloadHandler::Begin() {
+  if (Status usable = CheckUsablePath(path_); !usable) return usable;
   std::error_code ignored;
-  if (path_.has_parent_path()) std::filesystem::create_directories(path_.parent_path(), ignored);
-  closeFailed_ = false;
-  out_.open(path_, std::ios::binary | std::ios::trunc);
-  if (!out_) {
-    error = "Cannot open " + path_.string() + " for writing";
-    return false;
+  // A folder that cannot be made shows as the file that cannot be, below.
+  if (path_.has_parent_path()) fs::create_directories(path_.parent_path(), ignored);
+  // Refused before the transfer, which could only fail once the whole body is in.
+  if (fs::is_directory(path_, ignored)) {
+    return Failure("Cannot write " + path_.string() + ": it is a folder",
+                   std::make_error_code(std::errc::is_a_directory));
   }
-  return true;
+  Expected<ReplacingFile> file = ReplacingFile::Begin(path_);
+  if (!file) return file.error();
+  file_.emplace(std::move(*file));
+  return {};
 }
 
-bool FileDownloadHandler::Receive(std::span<const std::uint8_t> data, std::string& error) {
-  out_.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
-  if (!out_) {
-    error = "Writing " + path_.string() + " failed";
-    return false;
-  }
-  return true;
+Status FileDownloadHandler::Receive(std::span<const std::uint8_t> data) {
+  if (!file_) return NotBegun(path_);
+  return file_->Append(data);
 }
 
-void FileDownloadHandler::Close(bool aborted) {
-  // The stream's buffer reaches the file only now, so a full disk may first show here.
-  const bool wasOpen = out_.is_open();
-  out_.close();
-  closeFailed_ = wasOpen && out_.fail();
-  if (aborted && removeFileOnAbort_) {
-    std::error_code ignored;
-    std::filesystem::remove(path_, ignored);
-  }
+Status FileDownloadHandler::Finish(const DownloadContext&) {
+  if (!file_) return NotBegun(path_);
+  Status committed = file_->Commit();
+  file_.reset();
+  return committed;
 }
 
-bool FileDownloadHandler::Finish(const DownloadContext&, std::string& error) {
-  if (!closeFailed_) return true;
-  error = "Writing " + path_.string() + " failed";
-  return false;
-}
+void FileDownloadHandler::Abandon() { file_.reset(); }
 
 }  // namespace engine

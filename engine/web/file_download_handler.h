@@ -1,33 +1,31 @@
 #pragma once
 
 #include <filesystem>
-#include <fstream>
-#include <string>
+#include <optional>
 
+#include "engine/core/file_io.h"
 #include "engine/web/download_handler.h"
 
 namespace engine {
 
-// Writes the body straight to a file as it arrives, making missing parent folders first. A file
-// that cannot be opened or written fails the request, also when the last buffered bytes cannot
-// be written as it closes. With removeFileOnAbort, an aborted request deletes what it had
-// written.
+// Writes the body as it arrives into a file beside the target, which replaces the target only
+// once the request has succeeded (ReplacingFile); however else the request ends, the target stays
+// as it was and what was written is removed. Missing parent folders are made first. A target
+// that is a folder, or a file that cannot be made, written or put in place, fails the request.
 class FileDownloadHandler : public DownloadHandler {
  public:
-  explicit FileDownloadHandler(std::filesystem::path path, bool removeFileOnAbort = false);
+  explicit FileDownloadHandler(std::filesystem::path path);
 
   const std::filesystem::path& Path() const { return path_; }
 
-  bool Begin(std::string& error) override;
-  bool Receive(std::span<const std::uint8_t> data, std::string& error) override;
-  void Close(bool aborted) override;
-  bool Finish(const DownloadContext& context, std::string& error) override;
+  Status Begin() override;
+  Status Receive(std::span<const std::uint8_t> data) override;
+  Status Finish(const DownloadContext& context) override;
+  void Abandon() override;
 
  private:
   std::filesystem::path path_;
-  bool removeFileOnAbort_;
-  std::ofstream out_;
-  bool closeFailed_ = false;
+  std::optional<ReplacingFile> file_;  // from Begin until the request has ended
 };
 
 }  // namespace engine

@@ -4,15 +4,15 @@
 
 namespace engine {
 
-bool TextureDownloadHandler::Finish(const DownloadContext& context, std::string& error) {
+Status TextureDownloadHandler::Finish(const DownloadContext& context) {
   texture_ = Texture2D::FromPng(LastPathSegment(context.url), Bytes());
-  if (!texture_) error = "The download from " + context.url + " is not a PNG image";
-  return texture_ != nullptr;
+  if (!texture_) return Failure("The download from " + context.url + " is not a PNG image");
+  return {};
 }
 
-bool AudioClipDownloadHandler::Finish(const DownloadContext& context, std::string&) {
+Status AudioClipDownloadHandler::Finish(const DownloadContext& context) {
   clip_ = std::make_shared<AudioClip>(LastPathSegment(context.url), 0.0f, 0, 0, 0);
-  return true;
+  return {};
 }
 
 }  // namespace engine

@@ -16,7 +16,7 @@ class TextureDownloadHandler : public MemoryDownloadHandler {
  public:
   const std::shared_ptr<Texture2D>& Texture() const { return texture_; }
 
-  bool Finish(const DownloadContext& context, std::string& error) override;
+  Status Finish(const DownloadContext& context) override;
 
  private:
   std::shared_ptr<Texture2D> texture_;
@@ -28,7 +28,7 @@ class AudioClipDownloadHandler : public MemoryDownloadHandler {
  public:
   const std::shared_ptr<AudioClip>& Clip() const { return clip_; }
 
-  bool Finish(const DownloadContext& context, std::string& error) override;
+  Status Finish(const DownloadContext& context) override;
 
  private:
   std::shared_ptr<AudioClip> clip_;

@@ -13,8 +13,8 @@
 #include "engine/content/content_catalog.h"
 #include "engine/content/crc.h"
 #include "engine/core/json.h"
-#include "engine/web/web_test_fixture.h"
 #include "testing/files.h"
+#include "testing/web_test_fixture.h"
 
 namespace engine {
 namespace {
@@ -22,7 +22,7 @@ namespace {
 constexpr const char* kHash = "0123456789abcdef0123456789abcdef";
 constexpr const char* kAsset = "Assets/Scripts/Main.txt";
 
-class WebCatalogTest : public WebTest {
+class WebCatalogTest : public testing::WebTest {
  protected:
   WebCatalogTest() {
     BundleWriter writer("scripts");

@@ -55,14 +55,13 @@ void WebClient::Start(const std::shared_ptr<WebRequest>& request) {
   }
   request->sent_ = true;
   request->client_ = this;
-  if (std::string refusal = CurlTransfer::RefusedScheme(request->Url()); !refusal.empty()) {
-    refused_.push_back({request, WebRequestResult::ConnectionError, std::move(refusal)});
+  if (Status scheme = CurlTransfer::CheckScheme(request->Url()); !scheme) {
+    refused_.push_back({request, WebRequestResult::ConnectionError, scheme.error().message});
     return;
   }
   auto transfer = std::make_unique<CurlTransfer>(request);
-  std::string error;
-  if (!transfer->Begin(error)) {
-    refused_.push_back({request, WebRequestResult::DataProcessingError, std::move(error)});
+  if (Status begun = transfer->Begin(); !begun) {
+    refused_.push_back({request, WebRequestResult::DataProcessingError, begun.error().message});
     return;
   }
   curl_multi_add_handle(Multi(multi_), transfer->Easy());

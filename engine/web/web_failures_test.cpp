@@ -6,13 +6,14 @@
 #include <stdexcept>
 #include <string>
 
-#include "engine/web/web_test_fixture.h"
 #include "testing/raw_http_listener.h"
+#include "testing/web_test_fixture.h"
 
 namespace engine {
 namespace {
 
 using ::testing::HasSubstr;
+using ::testing::WebTest;
 
 std::shared_ptr<WebRequest> SendGet(const std::string& url) {
   auto request = WebRequest::Get(url);

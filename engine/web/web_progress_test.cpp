@@ -8,13 +8,14 @@
 
 #include "engine/core/routine.h"
 #include "engine/core/scene_object.h"
-#include "engine/web/web_test_fixture.h"
 #include "testing/files.h"
 #include "testing/test_recorder.h"
+#include "testing/web_test_fixture.h"
 
 namespace engine {
 namespace {
 
+using ::testing::WebTest;
 using Journal = std::vector<std::string>;
 
 TEST_F(WebTest, ProgressFollowsTheAnnouncedLengthAndEndsAtOne) {

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/web/web_test_fixture.h"
 #include "testing/files.h"
 #include "testing/raw_http_listener.h"
+#include "testing/web_test_fixture.h"
 
 namespace engine {
 namespace {
@@ -20,6 +20,7 @@ namespace {
 using Header = testing::RawHttpListener::Header;
 using Headers = std::vector<Header>;
 using testing::Bytes;
+using testing::WebTest;
 
 // zlib's window bits choose the wrapping: 15 + 16 gzip, 15 zlib, -15 none (raw deflate).
 std::string Compress(const std::string& text, int windowBits) {

@@ -10,6 +10,7 @@
 #include "engine/content/catalog_data.h"
 #include "engine/content/content_catalog.h"
 #include "engine/content/crc.h"
+#include "engine/core/file_io.h"
 #include "engine/core/path_safety.h"
 #include "engine/core/world.h"
 #include "engine/web/web_request.h"
@@ -57,15 +58,27 @@ Downloader::CachedMap ReadRecord(const std::string& text) {
   Downloader::CachedMap record;
   const RecordFile read = engine::FromJson<RecordFile>(text);
   for (const auto& [key, item] : read.ToDictionary()) {
-    std::optional<std::string> refusal =
-        key == item.Key() ? item.Refusal() : "it is filed under the key " + key;
-    if (refusal) {
-      engine::LogError("Download record entry " + item.Key() + " dropped: " + *refusal);
+    engine::Status safe =
+        key == item.Key() ? item.CheckSafe() : engine::Failure("it is filed under the key " + key);
+    if (!safe) {
+      engine::LogError("Download record entry " + item.Key() + " dropped: " + safe.error().message);
       continue;
     }
     record.emplace(key, std::make_shared<DownloadItem>(item));
   }
   return record;
+}
+
+// Replaced whole, so that a crash leaves the old record or the new one, never a part.
+engine::Status WriteRecordFile(const std::string& file, const std::string& text) {
+  const fs::path folder = fs::path(file).parent_path();
+  std::error_code failed;
+  fs::create_directories(folder, failed);
+  if (failed) {
+    return engine::Failure(
+        "cannot create folder: " + failed.message() + " [" + folder.string() + "]", failed);
+  }
+  return engine::WriteFileReplacing(file, text);
 }
 
 Downloader::CachedMap LoadRecord() {
@@ -146,14 +159,19 @@ void DownloadItem::UpdateCacedVersion(const std::string& hash, std::uint32_t crc
   m_CachedCrc.push_back(m_Crc);
 }
 
-std::optional<std::string> DownloadItem::Refusal() const {
-  if (!engine::IsSafeRelativeName(m_Key)) return "the key " + m_Key + " is not a safe name";
-  if (!m_Hash.empty() && !engine::IsBundleHash(m_Hash)) return "the hash " + m_Hash + " is bad";
-  for (const std::string& hash : m_CachedHash) {
-    if (!engine::IsBundleHash(hash)) return "the cached hash " + hash + " is bad";
+engine::Status DownloadItem::CheckSafe() const {
+  using engine::Failure;
+  if (!engine::IsSafeRelativeName(m_Key)) {
+    return Failure("the key " + m_Key + " is not a safe name");
   }
-  if (!IsInsideCacheFolder(TargetPath())) return "its path leaves the cache folder";
-  return std::nullopt;
+  if (!m_Hash.empty() && !engine::IsBundleHash(m_Hash)) {
+    return Failure("the hash " + m_Hash + " is bad");
+  }
+  for (const std::string& hash : m_CachedHash) {
+    if (!engine::IsBundleHash(hash)) return Failure("the cached hash " + hash + " is bad");
+  }
+  if (!IsInsideCacheFolder(TargetPath())) return Failure("its path leaves the cache folder");
+  return {};
 }
 
 std::string DownloadItem::TargetPath() const {
@@ -180,8 +198,8 @@ void DownloadItem::DeleteOldVersions() {
 }
 
 void DownloadItem::StartDownload(Completed cb) {
-  if (std::optional<std::string> refusal = Refusal()) {
-    engine::LogError("DownloadFile refused " + m_Key + ": " + *refusal);
+  if (engine::Status safe = CheckSafe(); !safe) {
+    engine::LogError("DownloadFile refused " + m_Key + ": " + safe.error().message);
     m_IsDone = false;
     cb(shared_from_this());
     return;
@@ -324,19 +342,18 @@ void Downloader::SerializationCachedFile() {
     FileHelper::SafeDeleteFile(file);
     return;
   }
-  const std::string temporary = file + ".tmp";
-  if (FileHelper::SafeWriteAllText(temporary, text) &&
-      FileHelper::SafeRenameFile(temporary, file)) {
-    return;
-  }
+  engine::Status written = WriteRecordFile(file, text);
+  if (written) return;
+  // Worded as FileHelper's writers word a failure, so a failed record reads as any failed write.
+  engine::LogError(fmt::format("SafeWriteAllText failed! path = {0} with err = {1}", file,
+                               written.error().message));
   // An old record may list versions deleted since; without one every file is fetched again.
-  FileHelper::SafeDeleteFile(temporary);
   FileHelper::SafeDeleteFile(file);
 }
 
 std::shared_ptr<DownloadItem> Downloader::EntryToFetch(const std::shared_ptr<DownloadItem>& item) {
   // A refused item stays out of the record and fails when it starts.
-  if (item->Refusal()) return item;
+  if (!item->CheckSafe()) return item;
   CachedMap& record = CachedList();
   auto found = record.find(item->Key());
   if (found == record.end()) {

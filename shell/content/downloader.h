@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/core/dictionary.h"
+#include "engine/core/expected.h"
 #include "engine/core/json.h"
 
 namespace engine {
@@ -68,8 +69,8 @@ class DownloadItem : public std::enable_shared_from_this<DownloadItem> {
   // until then it lies beside its target, which a failed attempt leaves as it was.
   void StartDownload(Completed cb);
 
-  // Why the item must not touch the disk, or none when it is safe.
-  std::optional<std::string> Refusal() const;
+  // Whether the item may touch the disk; refused, with the reason, when it is not safe.
+  engine::Status CheckSafe() const;
 
  private:
   friend class Downloader;
@@ -122,7 +123,7 @@ struct DownloadResult {
 // One batch of items, at most DownloadCount at a time; the first item that fails all its
 // attempts aborts the batch: running items finish, waiting ones are counted as failed. The static
 // part is the download record of the current World, loaded from CachedFile on first use and
-// rewritten in full (to a file beside it, then renamed over it) after every successful item.
+// replaced whole (engine::WriteFileReplacing) after every successful item.
 class Downloader : public std::enable_shared_from_this<Downloader> {
  public:
   static constexpr std::int32_t DownloadCount = 5;
@@ -142,6 +143,8 @@ class Downloader : public std::enable_shared_from_this<Downloader> {
   // Starts the batch at once; a key given twice is fetched once. The record is written only
   // when an item succeeds.
   static DownloadResult CreateDownload(const std::vector<std::shared_ptr<DownloadItem>>& items);
+  // A record that cannot be written is logged as one error line and its file deleted; the
+  // record in memory stays.
   static void SerializationCachedFile();
 
   std::int32_t TotalCount() const { return totalCount_; }

@@ -1,8 +1,8 @@
 #include "shell/content/downloader.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <functional>
@@ -35,16 +35,6 @@ Json RecordEntry(const std::string& key, const std::vector<std::string>& hashes,
               {"m_CachedHash", hashes}, {"m_Hash", hashes.empty() ? HashOf('f') : hashes.back()},
               {"m_CachedCrc", crcs},    {"m_Crc", 0},
               {"m_IsDone", done}};
-}
-
-// The names of the files directly in a folder, sorted.
-std::vector<std::string> FileNames(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    if (entry.is_regular_file()) names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 // The parts of the log the downloader writes, in order.
@@ -149,7 +139,7 @@ TEST_F(DownloaderTest, OneItemLandsInItsVersionFolderAndIsRecorded) {
         }
     ]
 })");
-  EXPECT_FALSE(fs::exists(Downloader::CachedFile() + ".tmp"));
+  EXPECT_EQ(testing::FileNames(CacheRoot()), std::vector<std::string>{"CachedFiles.txt"});
   std::vector<std::string> expected{
       "DownloadFile Hash->" + hash + " Path->/DownloadCache!",
       "DownloadFile " + Url("ui_main.bundle") + " -> " + target.string(),
@@ -283,7 +273,7 @@ TEST_F(DownloaderTest, ABodyCutShortFailsAndLeavesAParsableRecord) {
   EXPECT_EQ(result.m_Downloader->SucceesCount(), 1);
   EXPECT_EQ(result.m_Downloader->FailedCount(), 1);
   EXPECT_EQ(server.RequestCount("/cdn/cut.bundle"), 3);
-  EXPECT_EQ(FileNames(CacheRoot() / "cut"), std::vector<std::string>{old + ".bundle"});
+  EXPECT_EQ(testing::FileNames(CacheRoot() / "cut"), std::vector<std::string>{old + ".bundle"});
   EXPECT_FALSE(Downloader::IsUrlCached(Url("cut.bundle"), fresh));
   EXPECT_FALSE(Downloader::IsUrlCached(Url("cut.bundle"), old));
   const Json onDisk = Json::parse(testing::ReadText(Downloader::CachedFile()));
@@ -394,7 +384,7 @@ TEST_F(DownloaderTest, AFailedVerificationLeavesTheFileAlreadyAtTheTarget) {
   for (const auto& c : cases) {
     EXPECT_FALSE(Run({c.item}).IsSuccess()) << c.name;
     EXPECT_EQ(testing::ReadText(c.target), good) << c.name;
-    EXPECT_EQ(FileNames(c.target.parent_path()), c.files) << c.name;
+    EXPECT_EQ(testing::FileNames(c.target.parent_path()), c.files) << c.name;
   }
 }
 
@@ -463,6 +453,43 @@ TEST_F(DownloaderTest, ARecordThatCannotBeWrittenStillEndsTheBatch) {
   EXPECT_EQ(testing::ReadText(target), "plain");
   EXPECT_FALSE(fs::exists(Downloader::CachedFile()));
   EXPECT_EQ(world.Messages(LogType::Error).size(), 1u);
+}
+
+TEST_F(DownloaderTest, ARecordThatCannotBeStoredIsOneErrorLineAndTheBatchGoesOn) {
+  struct Case {
+    const char* key;
+    std::function<void()> obstruct;
+    std::function<void()> clear;
+  };
+  std::vector<Case> cases = {{"folder_at_record.bundle",
+                              [] { fs::create_directories(Downloader::CachedFile() + "/inside"); },
+                              [] { fs::remove_all(Downloader::CachedFile()); }}};
+  // The file system does not refuse root a folder it may not write.
+  if (::geteuid() != 0) {
+    cases.push_back(
+        {"unwritable_cache.bundle",
+         [&] {
+           fs::create_directories(CacheRoot() / "unwritable_cache");
+           fs::permissions(CacheRoot(), fs::perms::owner_write, fs::perm_options::remove);
+         },
+         [&] { fs::permissions(CacheRoot(), fs::perms::owner_write, fs::perm_options::add); }});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    Serve(c.key, "bytes");
+    c.obstruct();
+    world.ClearLogs();
+    EXPECT_TRUE(Run({Item(c.key, HashOf('a'), CrcOf("bytes"))}).IsSuccess());
+    c.clear();
+    const std::vector<std::string> errors = world.Messages(LogType::Error);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_TRUE(errors[0].starts_with(
+        "SafeWriteAllText failed! path = " + Downloader::CachedFile() + " with err = "))
+        << errors[0];
+    EXPECT_FALSE(fs::exists(Downloader::CachedFile()));
+    EXPECT_TRUE(Downloader::IsUrlCached(Url(c.key), HashOf('a')));
+    EXPECT_EQ(testing::FileNames(CacheRoot()), std::vector<std::string>{});
+  }
 }
 
 TEST_F(DownloaderTest, TheLengthTheServerReportsReplacesTheDeclaredSize) {

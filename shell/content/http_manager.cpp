@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 
 #include <charconv>
-#include <filesystem>
 #include <stdexcept>
 #include <system_error>
 
@@ -95,31 +94,10 @@ void ReportDownload(const HTTPProgress& progress, const WebRequest& request, std
                               bytes, length));
 }
 
-// Writes beside the target and moves onto it once the whole answer is in; a move that fails
-// fails the request, so a caller told of success finds the file in place.
-class PartFileDownloadHandler : public engine::FileDownloadHandler {
- public:
-  explicit PartFileDownloadHandler(std::string target)
-      : FileDownloadHandler(target + ".part", true), target_(std::move(target)) {}
-
-  bool Finish(const engine::DownloadContext& context, std::string& error) override {
-    if (!FileDownloadHandler::Finish(context, error)) return false;
-    std::error_code failed;
-    std::filesystem::rename(Path(), target_, failed);
-    if (!failed) return true;
-    error = "Cannot move " + Path().string() + " to " + target_ + ": " + failed.message();
-    return false;
-  }
-
- private:
-  std::string target_;
-};
-
 engine::Routine DownloadFileRoutine(std::string url, std::string fullName, HTTPResult cb,
                                     HTTPProgress progress, std::int32_t timeout) {
   std::shared_ptr<WebRequest> request = WebRequest::Create(url, "GET");
-  auto file = std::make_shared<PartFileDownloadHandler>(fullName);
-  request->SetDownloadHandler(file);
+  request->SetDownloadHandler(std::make_shared<engine::FileDownloadHandler>(fullName));
   if (timeout >= 1) request->SetTimeout(timeout);
   co_await engine::NextFrame();
   engine::LogInfo(fmt::format("Start download file _url-->{0} to file-->{1}", url, fullName));
@@ -133,10 +111,6 @@ engine::Routine DownloadFileRoutine(std::string url, std::string fullName, HTTPR
   // A transfer that ended within one pump was never seen running; its length is known now.
   if (length == 0) length = ContentLength(*request);
   ReportDownload(progress, *request, length);
-  if (request->Result() != WebRequestResult::Success) {
-    std::error_code ignored;
-    std::filesystem::remove(file->Path(), ignored);
-  }
   Call(cb, request);
 }
 

@@ -61,9 +61,9 @@ class HTTPManager : public Template::Singleton<HTTPManager> {
   void Post(const std::string& _url, const TextMap* _headers,
             std::vector<engine::MultipartSection> _form, HTTPResult _cb);
   void TouchFile(const std::string& _url, HTTPResult _cb);
-  // Downloads into `<_fullName>.part` and moves it onto `_fullName` only when the whole answer
-  // arrived (a move that fails fails the request); any failure removes the part file and leaves
-  // an existing `_fullName` as it was.
+  // Writes the answer beside `_fullName` as it arrives and replaces `_fullName` with it only when
+  // the whole answer arrived (a replacement that fails fails the request); after any failure an
+  // existing `_fullName` is as it was, and nothing is left beside it.
   void DownloadFile(const std::string& _url, const std::string& _fullName, HTTPResult _cb = {},
                     HTTPProgress _progress = {}, std::int32_t timeout = 0);
   void UploadFile(const std::string& _url, const std::string& _strBuffer, const std::string& _name,

@@ -186,7 +186,7 @@ TEST_F(HttpManagerTest, DownloadFileOfAMissingFileCallsBackOnceAndLeavesTheOldFi
   EXPECT_EQ(seen->Result(), WebRequestResult::ProtocolError);
   EXPECT_EQ(seen->ResponseCode(), 404);
   EXPECT_EQ(testing::ReadText(target), "old");
-  EXPECT_FALSE(fs::exists(target + ".part"));
+  EXPECT_EQ(testing::FileNames(world.Root() / "out"), std::vector<std::string>{"file.bin"});
 }
 
 TEST_F(HttpManagerTest, DownloadFileReplacesTheTargetOnlyWhenComplete) {
@@ -209,13 +209,13 @@ TEST_F(HttpManagerTest, DownloadFileReplacesTheTargetOnlyWhenComplete) {
   EXPECT_EQ(testing::ReadText(target), "fresh contents");
   EXPECT_EQ(lastTotal, 14u);  // known at the end even when the transfer was never seen running
   EXPECT_EQ(testing::ReadText(cutTarget), "old");
-  EXPECT_FALSE(fs::exists(cutTarget + ".part"));
+  EXPECT_EQ(testing::FileNames(world.Root()), std::vector<std::string>{"cut.bin"});
   EXPECT_TRUE(world.Logged(
       engine::LogType::Log,
       "Start download file _url-->" + server.Url("/file.bin") + " to file-->" + target));
 }
 
-TEST_F(HttpManagerTest, DownloadFileFailsWhenTheFileCannotBeMovedIntoPlace) {
+TEST_F(HttpManagerTest, DownloadFileIntoAFolderFailsAndLeavesTheFolder) {
   testing::LocalHttpServer server;
   server.ServeText("/file.bin", "contents");
   const fs::path target = world.Root() / "taken";
@@ -228,7 +228,7 @@ TEST_F(HttpManagerTest, DownloadFileFailsWhenTheFileCannotBeMovedIntoPlace) {
   world.Step(3);
   EXPECT_EQ(results, std::vector<WebRequestResult>{WebRequestResult::DataProcessingError});
   EXPECT_TRUE(fs::is_directory(target / "inside"));
-  EXPECT_FALSE(fs::exists(target.string() + ".part"));
+  EXPECT_TRUE(testing::FileNames(world.Root()).empty());
 }
 
 TEST_F(HttpManagerTest, AProgressCallbackThatRaisesIsLoggedAndTheDownloadEnds) {

@@ -9,19 +9,19 @@
 #include "testing/local_http_server.h"
 #include "testing/test_world.h"
 
-namespace engine {
+namespace testing {
 
 // A local server and a fresh World with its web client. The server is declared first so that
 // it outlives the World, whose client closes its connections as it goes.
-class WebTest : public ::testing::Test {
+class WebTest : public Test {
  protected:
-  bool StepUntilDone(const std::shared_ptr<WebRequest>& request) {
+  bool StepUntilDone(const std::shared_ptr<engine::WebRequest>& request) {
     return world.StepUntil([&] { return request->IsDone(); });
   }
 
-  testing::LocalHttpServer server;
-  testing::TestWorld world;
-  WebClient& client = world->Service<WebClient>();
+  LocalHttpServer server;
+  TestWorld world;
+  engine::WebClient& client = world->Service<engine::WebClient>();
 };
 
-}  // namespace engine
+}  // namespace testing
