@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "engine/content/asset_bundle.h"
@@ -28,12 +29,14 @@ std::vector<std::uint8_t> MakeBundle(std::size_t size) {
   std::vector<std::uint8_t> text(size);
   for (std::size_t i = 0; i < size; ++i)
     text[i] = static_cast<std::uint8_t>("local x = 1\n"[i % 12]);
-  writer.Add(kScript, "TextAsset", text);
+  // The names are fixed and safe, so neither Add nor Write can be refused.
+  std::ignore = writer.Add(kScript, "TextAsset", text);
   for (int i = 0; i < 8; ++i) {
-    writer.Add("Assets/Scripts/Module" + std::to_string(i) + ".txt", "TextAsset", {'-', '-'});
+    std::ignore =
+        writer.Add("Assets/Scripts/Module" + std::to_string(i) + ".txt", "TextAsset", {'-', '-'});
   }
   const auto path = std::filesystem::temp_directory_path() / "tarnwick-bundle-bench.bundle";
-  writer.Write(path.string());
+  std::ignore = writer.Write(path.string());
   std::ifstream in(path, std::ios::binary);
   std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in),
                                   std::istreambuf_iterator<char>()};
@@ -48,7 +51,7 @@ void BM_AssetBundleLoadText(benchmark::State& state) {
   const auto bytes = MakeBundle(static_cast<std::size_t>(state.range(0)));
   for (auto _ : state) {
     auto bundle = engine::AssetBundle::LoadFromMemory(bytes);
-    auto text = bundle->LoadAsset<engine::TextAsset>(kScript);
+    auto text = (*bundle)->LoadAsset<engine::TextAsset>(kScript);
     benchmark::DoNotOptimize(text->Text().data());
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));

@@ -45,10 +45,10 @@ class CatalogRoadTest : public ::testing::Test {
       fetched.push_back(url);
       std::ifstream in(out / "cdn" / fs::path(url).filename(), std::ios::binary);
       if (!serverAnswers || !in) {
-        done(false, {}, "404");
+        done(engine::Failure("404"));
         return;
       }
-      done(true, std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {}), {});
+      done(std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {}));
     });
   }
 
@@ -68,7 +68,7 @@ TEST_F(CatalogRoadTest, AScenesObjectsAppearAtTheEndOfTheFrameAndGoWithItsUnload
   EXPECT_FALSE(scene.IsDone());
   world.Step();
   ASSERT_EQ(scene.Status(), AsyncOperationStatus::Succeeded) << scene.OperationException();
-  EXPECT_EQ(scene.ValueAs<engine::SceneInstance>()->name, "Assets/Maps/Battle.scene");
+  EXPECT_EQ(scene.ValueAs<engine::SceneInstance>()->Name(), "Assets/Maps/Battle.scene");
   EXPECT_EQ(world->GetScenes().ActiveScene().Name(), "Assets/Maps/Battle.scene");
   EXPECT_TRUE(engine::SceneObject::Find("Spawner/Gate"));
 

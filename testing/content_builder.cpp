@@ -209,17 +209,15 @@ std::string SettingsText() {
 // Writes one bundle into both trees and keeps its bytes for the catalogs.
 Status WriteBundle(BuiltBundle& bundle, const fs::path& app, const fs::path& cdn) {
   engine::BundleWriter writer(bundle.name);
-  std::string error;
   for (const SourceAsset* asset : bundle.assets) {
-    if (!writer.Add(asset->key, asset->bundleType,
-                    std::vector<std::uint8_t>(asset->bytes.begin(), asset->bytes.end()), &error)) {
-      return Failure(error);
-    }
+    Status added = writer.Add(asset->key, asset->bundleType,
+                              std::vector<std::uint8_t>(asset->bytes.begin(), asset->bytes.end()));
+    if (!added) return added.error();
   }
   const fs::path packed = app / "aa" / (bundle.name + ".bundle");
   std::error_code failed;
   fs::create_directories(packed.parent_path(), failed);
-  if (!writer.Write(packed.string(), &error)) return Failure(error);
+  if (Status written = writer.Write(packed.string()); !written) return written.error();
   Expected<std::string> bytes = engine::ReadWholeFile(packed);
   if (!bytes) return bytes.error();
   bundle.bytes = std::move(*bytes);

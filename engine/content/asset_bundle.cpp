@@ -4,8 +4,6 @@
 #include <zip.h>
 
 #include <array>
-#include <filesystem>
-#include <fstream>
 #include <stdexcept>
 #include <utility>
 
@@ -13,6 +11,7 @@
 #include "engine/content/assets.h"
 #include "engine/content/catalog_data.h"
 #include "engine/content/crc.h"
+#include "engine/core/file_io.h"
 #include "engine/core/json.h"
 #include "engine/core/world.h"
 
@@ -32,18 +31,6 @@ std::string TakeZipErrorText(zip_error_t& error) {
   return text;
 }
 
-std::optional<std::vector<std::uint8_t>> ReadFileBytes(const std::string& path) {
-  std::error_code failed;
-  if (!std::filesystem::is_regular_file(path, failed)) return std::nullopt;
-  const auto size = std::filesystem::file_size(path, failed);
-  std::ifstream in(path, std::ios::binary);
-  if (failed || !in) return std::nullopt;
-  std::vector<std::uint8_t> bytes(size);
-  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size));
-  if (static_cast<std::uintmax_t>(in.gcount()) != size) return std::nullopt;
-  return bytes;
-}
-
 bool TypeMatches(std::string_view wanted, std::string_view actual) {
   return wanted == AssetBundle::kAnyType || wanted == actual;
 }
@@ -56,34 +43,31 @@ AssetBundle::AssetBundle(std::vector<std::uint8_t> bytes) : bytes_(std::move(byt
 
 AssetBundle::~AssetBundle() = default;
 
-std::shared_ptr<AssetBundle> AssetBundle::LoadFromFile(const std::string& path,
-                                                       std::optional<std::uint32_t> crc,
-                                                       std::string* error) {
-  auto bytes = ReadFileBytes(path);
-  if (!bytes) {
-    if (error) *error = fmt::format("Could not read the AssetBundle file '{0}'", path);
-    return nullptr;
+Expected<std::shared_ptr<AssetBundle>> AssetBundle::LoadFromFile(const std::string& path,
+                                                                 std::optional<std::uint32_t> crc) {
+  Expected<std::string> text = ReadWholeFile(path);
+  if (!text) {
+    return Failure(
+        fmt::format("Could not read the AssetBundle file '{0}': {1}", path, text.error().message),
+        text.error().code);
   }
-  return Open(std::move(*bytes), crc, fmt::format("AssetBundle file '{0}'", path), error);
+  return Open(std::vector<std::uint8_t>(text->begin(), text->end()), crc,
+              fmt::format("AssetBundle file '{0}'", path));
 }
 
-std::shared_ptr<AssetBundle> AssetBundle::LoadFromMemory(std::vector<std::uint8_t> bytes,
+Expected<std::shared_ptr<AssetBundle>> AssetBundle::LoadFromMemory(
+    std::vector<std::uint8_t> bytes, std::optional<std::uint32_t> crc) {
+  return Open(std::move(bytes), crc, "AssetBundle in memory");
+}
+
+Expected<std::shared_ptr<AssetBundle>> AssetBundle::Open(std::vector<std::uint8_t> bytes,
                                                          std::optional<std::uint32_t> crc,
-                                                         std::string* error) {
-  return Open(std::move(bytes), crc, "AssetBundle in memory", error);
-}
-
-std::shared_ptr<AssetBundle> AssetBundle::Open(std::vector<std::uint8_t> bytes,
-                                               std::optional<std::uint32_t> crc,
-                                               const std::string& source, std::string* error) {
+                                                         const std::string& source) {
   if (crc) {
     if (const std::uint32_t calculated = Crc32(bytes); calculated != *crc) {
-      if (error) {
-        *error = fmt::format(
-            "CRC mismatch: expected {0}, calculated {1} from the data. Will not load {2}", *crc,
-            calculated, source);
-      }
-      return nullptr;
+      return Failure(
+          fmt::format("CRC mismatch: expected {0}, calculated {1} from the data. Will not load {2}",
+                      *crc, calculated, source));
     }
   }
   std::shared_ptr<AssetBundle> bundle(new AssetBundle(std::move(bytes)));
@@ -91,8 +75,7 @@ std::shared_ptr<AssetBundle> AssetBundle::Open(std::vector<std::uint8_t> bytes,
     bundle->OpenArchive();
     bundle->ReadIndex();
   } catch (const std::exception& refusal) {
-    if (error) *error = fmt::format("Will not load {0}: {1}", source, refusal.what());
-    return nullptr;
+    return Failure(fmt::format("Will not load {0}: {1}", source, refusal.what()));
   }
   return bundle;
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/content/asset.h"
+#include "engine/core/expected.h"
 #include "engine/core/object.h"
 
 struct zip;
@@ -32,14 +33,12 @@ class AssetBundle : public Object {
   // The type name that matches an asset of any type.
   static constexpr std::string_view kAnyType = "Object";
 
-  // With a crc, the zlib CRC-32 of the whole file must equal it. nullptr on failure, with the
-  // reason in *error when error is given.
-  static std::shared_ptr<AssetBundle> LoadFromFile(const std::string& path,
-                                                   std::optional<std::uint32_t> crc = std::nullopt,
-                                                   std::string* error = nullptr);
-  static std::shared_ptr<AssetBundle> LoadFromMemory(
-      std::vector<std::uint8_t> bytes, std::optional<std::uint32_t> crc = std::nullopt,
-      std::string* error = nullptr);
+  // With a crc, the zlib CRC-32 of the whole file must equal it. A bundle, never null, or why
+  // there is none.
+  static Expected<std::shared_ptr<AssetBundle>> LoadFromFile(
+      const std::string& path, std::optional<std::uint32_t> crc = std::nullopt);
+  static Expected<std::shared_ptr<AssetBundle>> LoadFromMemory(
+      std::vector<std::uint8_t> bytes, std::optional<std::uint32_t> crc = std::nullopt);
 
   ~AssetBundle() override;
 
@@ -80,9 +79,9 @@ class AssetBundle : public Object {
 
   explicit AssetBundle(std::vector<std::uint8_t> bytes);
 
-  static std::shared_ptr<AssetBundle> Open(std::vector<std::uint8_t> bytes,
-                                           std::optional<std::uint32_t> crc,
-                                           const std::string& source, std::string* error);
+  static Expected<std::shared_ptr<AssetBundle>> Open(std::vector<std::uint8_t> bytes,
+                                                     std::optional<std::uint32_t> crc,
+                                                     const std::string& source);
   void OpenArchive();
   void ReadIndex();
   void AddToIndex(std::string name, std::string type, const std::string& entry);

@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)quiet;
   auto bundle = engine::AssetBundle::LoadFromMemory(std::vector<std::uint8_t>(data, data + size));
   if (bundle) {
-    for (const auto& name : bundle->GetAllAssetNames()) bundle->LoadAsset(name);
+    for (const auto& name : (*bundle)->GetAllAssetNames()) (*bundle)->LoadAsset(name);
   }
   return 0;
 }

@@ -11,6 +11,7 @@
 #include "engine/content/bundle_writer.h"
 #include "engine/content/crc.h"
 #include "engine/core/ref.h"
+#include "testing/expected.h"
 #include "testing/files.h"
 #include "testing/test_world.h"
 
@@ -41,29 +42,27 @@ class AssetBundleTest : public ::testing::Test {
  protected:
   std::string WriteBundle(BundleWriter& writer, const std::string& file = "ui.bundle") {
     const auto path = (world.Root() / file).string();
-    std::string error;
-    EXPECT_TRUE(writer.Write(path, &error)) << error;
+    Status written = writer.Write(path);
+    EXPECT_TRUE(written) << written.error().message;
     return path;
   }
 
   std::string TwoTextsBundle() {
     BundleWriter writer("ui");
-    writer.Add("Assets/Scripts/Main.txt", "TextAsset", Bytes("return 1"));
-    writer.Add("Assets/Data/config.json", "TextAsset", Bytes("{}"));
+    EXPECT_TRUE(writer.Add("Assets/Scripts/Main.txt", "TextAsset", Bytes("return 1")));
+    EXPECT_TRUE(writer.Add("Assets/Data/config.json", "TextAsset", Bytes("{}")));
     return WriteBundle(writer);
   }
 
   std::string Refusal(const std::string& path) {
-    std::string error;
-    EXPECT_EQ(AssetBundle::LoadFromFile(path, std::nullopt, &error), nullptr);
-    return error;
+    return testing::FailureText(AssetBundle::LoadFromFile(path));
   }
 
   testing::TestWorld world;
 };
 
 TEST_F(AssetBundleTest, ListsItsAssetsAndLoadsEachOnceByNameAndType) {
-  auto bundle = AssetBundle::LoadFromFile(TwoTextsBundle());
+  auto bundle = testing::Held(AssetBundle::LoadFromFile(TwoTextsBundle()));
   ASSERT_NE(bundle, nullptr);
   EXPECT_EQ(bundle->Name(), "ui");
   EXPECT_EQ(bundle->GetAllAssetNames(),
@@ -86,7 +85,7 @@ TEST_F(AssetBundleTest, ListsItsAssetsAndLoadsEachOnceByNameAndType) {
 }
 
 TEST_F(AssetBundleTest, LoadsFromMemoryAsFromTheFile) {
-  auto bundle = AssetBundle::LoadFromMemory(ReadBytes(TwoTextsBundle()));
+  auto bundle = testing::Held(AssetBundle::LoadFromMemory(ReadBytes(TwoTextsBundle())));
   ASSERT_NE(bundle, nullptr);
   auto config = bundle->LoadAsset<TextAsset>("Assets/Data/config.json");
   ASSERT_NE(config, nullptr);
@@ -96,15 +95,14 @@ TEST_F(AssetBundleTest, LoadsFromMemoryAsFromTheFile) {
 TEST_F(AssetBundleTest, LoadsOnlyWhenAGivenCrcMatchesTheWholeFile) {
   const auto path = TwoTextsBundle();
   const std::uint32_t crc = *FileCrc32(path);
-  EXPECT_NE(AssetBundle::LoadFromFile(path, crc), nullptr);
-  EXPECT_NE(AssetBundle::LoadFromMemory(ReadBytes(path), crc), nullptr);
+  EXPECT_NE(testing::Held(AssetBundle::LoadFromFile(path, crc)), nullptr);
+  EXPECT_NE(testing::Held(AssetBundle::LoadFromMemory(ReadBytes(path), crc)), nullptr);
 
-  std::string error;
-  EXPECT_EQ(AssetBundle::LoadFromFile(path, crc + 1, &error), nullptr);
+  std::string error = testing::FailureText(AssetBundle::LoadFromFile(path, crc + 1));
   EXPECT_EQ(error, "CRC mismatch: expected " + std::to_string(crc + 1) + ", calculated " +
                        std::to_string(crc) + " from the data. Will not load AssetBundle file '" +
                        path + "'");
-  EXPECT_EQ(AssetBundle::LoadFromMemory(ReadBytes(path), crc + 1, &error), nullptr);
+  error = testing::FailureText(AssetBundle::LoadFromMemory(ReadBytes(path), crc + 1));
   EXPECT_NE(error.find("Will not load AssetBundle in memory"), std::string::npos) << error;
 }
 
@@ -169,9 +167,12 @@ TEST_F(AssetBundleTest, RefusesIndexNamesThatCouldEscapeAFolder) {
 }
 
 TEST_F(AssetBundleTest, RefusesMissingEmptyForeignAndTruncatedFiles) {
-  EXPECT_EQ(
-      Refusal((world.Root() / "missing.bundle").string()),
-      "Could not read the AssetBundle file '" + (world.Root() / "missing.bundle").string() + "'");
+  for (const char* unreadable : {"missing.bundle", "folder.bundle"}) {
+    const std::string path = (world.Root() / unreadable).string();
+    std::filesystem::create_directories(world.Root() / "folder.bundle");
+    EXPECT_TRUE(Refusal(path).starts_with("Could not read the AssetBundle file '" + path + "': "))
+        << Refusal(path);
+  }
   const auto valid = ReadBytes(TwoTextsBundle());
   const std::string notZip = "not a readable zip archive";
   const std::vector<std::pair<std::vector<std::uint8_t>, std::string>> cases = {
@@ -182,8 +183,7 @@ TEST_F(AssetBundleTest, RefusesMissingEmptyForeignAndTruncatedFiles) {
       {{valid.begin(), valid.begin() + 4}, notZip},
   };
   for (const auto& [bytes, reason] : cases) {
-    std::string error;
-    EXPECT_EQ(AssetBundle::LoadFromMemory(bytes, std::nullopt, &error), nullptr) << bytes.size();
+    const std::string error = testing::FailureText(AssetBundle::LoadFromMemory(bytes));
     EXPECT_NE(error.find(reason), std::string::npos) << bytes.size() << ": " << error;
   }
 }
@@ -200,7 +200,7 @@ TEST_F(AssetBundleTest, AnEntryWithCorruptBytesFailsToLoadAndIsLogged) {
   ASSERT_NE(at, bytes.end());
   *at = 'X';  // the stored entry no longer matches its CRC
 
-  auto bundle = AssetBundle::LoadFromMemory(bytes);
+  auto bundle = testing::Held(AssetBundle::LoadFromMemory(bytes));
   ASSERT_NE(bundle, nullptr);
   EXPECT_EQ(bundle->LoadAsset("Main"), nullptr);
   const auto errors = world.Messages(LogType::Error);
@@ -215,7 +215,7 @@ TEST_F(AssetBundleTest, AnEntryWithCorruptBytesFailsToLoadAndIsLogged) {
 TEST_F(AssetBundleTest, UnloadDestroysTheBundleAndOnRequestWhatItLoaded) {
   for (bool unloadAllLoadedObjects : {true, false}) {
     SCOPED_TRACE(unloadAllLoadedObjects);
-    auto bundle = AssetBundle::LoadFromFile(TwoTextsBundle());
+    auto bundle = testing::Held(AssetBundle::LoadFromFile(TwoTextsBundle()));
     ASSERT_NE(bundle, nullptr);
     auto asset = bundle->LoadAsset<TextAsset>("Assets/Scripts/Main.txt");
     Ref<TextAsset> main(asset);
@@ -232,14 +232,15 @@ TEST_F(AssetBundleTest, UnloadDestroysTheBundleAndOnRequestWhatItLoaded) {
 TEST_F(AssetBundleTest, LoadsAllOfATypeAndTheSpritesWithinAtlasesAndTextures) {
   Texture2D pixels("p", 8, 8);
   BundleWriter writer("ui");
-  writer.Add("a.png", "Texture2D", pixels.EncodeToPng());
-  writer.Add("b.png", "Texture2D", pixels.EncodeToPng());
-  writer.Add("a1", "Sprite", Bytes(R"({"texture": "a.png", "rect": [0, 0, 4, 4]})"));
-  writer.Add("a2", "Sprite", Bytes(R"({"texture": "a.png", "rect": [4, 4, 4, 4]})"));
-  writer.Add("b1", "Sprite", Bytes(R"({"texture": "b.png", "rect": [0, 0, 8, 8]})"));
-  writer.Add("atlas", "SpriteAtlas", Bytes(R"({"tag": "icons", "sprites": ["b1", "a1"]})"));
-  writer.Add("notes", "TextAsset", Bytes("notes"));
-  auto bundle = AssetBundle::LoadFromFile(WriteBundle(writer));
+  EXPECT_TRUE(writer.Add("a.png", "Texture2D", pixels.EncodeToPng()));
+  EXPECT_TRUE(writer.Add("b.png", "Texture2D", pixels.EncodeToPng()));
+  EXPECT_TRUE(writer.Add("a1", "Sprite", Bytes(R"({"texture": "a.png", "rect": [0, 0, 4, 4]})")));
+  EXPECT_TRUE(writer.Add("a2", "Sprite", Bytes(R"({"texture": "a.png", "rect": [4, 4, 4, 4]})")));
+  EXPECT_TRUE(writer.Add("b1", "Sprite", Bytes(R"({"texture": "b.png", "rect": [0, 0, 8, 8]})")));
+  EXPECT_TRUE(
+      writer.Add("atlas", "SpriteAtlas", Bytes(R"({"tag": "icons", "sprites": ["b1", "a1"]})")));
+  EXPECT_TRUE(writer.Add("notes", "TextAsset", Bytes("notes")));
+  auto bundle = testing::Held(AssetBundle::LoadFromFile(WriteBundle(writer)));
   ASSERT_NE(bundle, nullptr);
 
   auto names = [](const std::vector<std::shared_ptr<Asset>>& assets) {

@@ -6,6 +6,7 @@
 #include "engine/content/assets.h"
 #include "engine/content/bundle_writer.h"
 #include "engine/core/world.h"
+#include "testing/expected.h"
 #include "testing/test_world.h"
 
 namespace engine {
@@ -24,17 +25,15 @@ class AssetLoadersTest : public ::testing::Test {
  protected:
   AssetLoadersTest() : writer("ui") {
     Texture2D pixels("p", 16, 8);
-    writer.Add("Assets/UI/icons.png", "Texture2D", pixels.EncodeToPng());
-    writer.Add("Assets/Scripts/Main.txt", "TextAsset", Bytes("return 1"));
+    EXPECT_TRUE(writer.Add("Assets/UI/icons.png", "Texture2D", pixels.EncodeToPng()));
+    EXPECT_TRUE(writer.Add("Assets/Scripts/Main.txt", "TextAsset", Bytes("return 1")));
   }
 
   std::shared_ptr<AssetBundle> Build() {
     const auto path = (world.Root() / "ui.bundle").string();
-    std::string error;
-    EXPECT_TRUE(writer.Write(path, &error)) << error;
-    auto bundle = AssetBundle::LoadFromFile(path, std::nullopt, &error);
-    EXPECT_NE(bundle, nullptr) << error;
-    return bundle;
+    Status written = writer.Write(path);
+    EXPECT_TRUE(written) << written.error().message;
+    return testing::Held(AssetBundle::LoadFromFile(path));
   }
 
   testing::TestWorld world;
@@ -42,10 +41,11 @@ class AssetLoadersTest : public ::testing::Test {
 };
 
 TEST_F(AssetLoadersTest, SpritesCutTheirTextureFromTheSameBundle) {
-  writer.Add("sword", "Sprite", Bytes(R"({"texture": "Assets/UI/icons.png", "rect": [8, 0, 8, 8],
-                       "pivot": [0, 1], "pixelsPerUnit": 32})"));
-  writer.Add("shield", "Sprite",
-             Bytes(R"({"texture": "Assets/UI/icons.png", "rect": [0, 0, 8, 8]})"));
+  EXPECT_TRUE(writer.Add("sword", "Sprite",
+                         Bytes(R"({"texture": "Assets/UI/icons.png", "rect": [8, 0, 8, 8],
+                       "pivot": [0, 1], "pixelsPerUnit": 32})")));
+  EXPECT_TRUE(writer.Add("shield", "Sprite",
+                         Bytes(R"({"texture": "Assets/UI/icons.png", "rect": [0, 0, 8, 8]})")));
   auto bundle = Build();
 
   auto sword = bundle->LoadAsset<Sprite>("sword");
@@ -63,14 +63,17 @@ TEST_F(AssetLoadersTest, SpritesCutTheirTextureFromTheSameBundle) {
 }
 
 TEST_F(AssetLoadersTest, AtlasesMaterialsAndAudioClipsReadTheirJson) {
-  writer.Add("sword", "Sprite",
-             Bytes(R"({"texture": "Assets/UI/icons.png", "rect": [0, 0, 8, 8]})"));
-  writer.Add("icons", "SpriteAtlas", Bytes(R"({"tag": "Icons", "sprites": ["sword"]})"));
-  writer.Add("ui.mat", "Material", Bytes(R"({"shader": "UI/Default", "floats": {"_Cutoff": 0.5},
+  EXPECT_TRUE(writer.Add("sword", "Sprite",
+                         Bytes(R"({"texture": "Assets/UI/icons.png", "rect": [0, 0, 8, 8]})")));
+  EXPECT_TRUE(
+      writer.Add("icons", "SpriteAtlas", Bytes(R"({"tag": "Icons", "sprites": ["sword"]})")));
+  EXPECT_TRUE(
+      writer.Add("ui.mat", "Material", Bytes(R"({"shader": "UI/Default", "floats": {"_Cutoff": 0.5},
       "ints": {"_Stencil": -3}, "colors": {"_Color": [1, 0.5, 0, 1]},
-      "textures": {"_MainTex": "Assets/UI/icons.png"}, "keywords": ["OUTLINE_ON"]})"));
-  writer.Add("click.wav", "AudioClip",
-             Bytes(R"({"length": 1.5, "frequency": 44100, "channels": 2, "samples": 66150})"));
+      "textures": {"_MainTex": "Assets/UI/icons.png"}, "keywords": ["OUTLINE_ON"]})")));
+  EXPECT_TRUE(
+      writer.Add("click.wav", "AudioClip",
+                 Bytes(R"({"length": 1.5, "frequency": 44100, "channels": 2, "samples": 66150})")));
   auto bundle = Build();
 
   auto atlas = bundle->LoadAsset<SpriteAtlas>("icons");
@@ -122,7 +125,7 @@ TEST_F(AssetLoadersTest, MalformedAssetsFailToLoadWithTheReasonLogged) {
       {"AudioClip", "[]", "type_error"},
   };
   for (std::size_t i = 0; i < cases.size(); ++i) {
-    writer.Add("case" + std::to_string(i), cases[i].type, Bytes(cases[i].bytes));
+    EXPECT_TRUE(writer.Add("case" + std::to_string(i), cases[i].type, Bytes(cases[i].bytes)));
   }
   auto bundle = Build();
   for (std::size_t i = 0; i < cases.size(); ++i) {
@@ -149,11 +152,11 @@ TEST_F(AssetLoadersTest, RegisteredLoadersServeNewTypesAndTheirFailuresAreLogged
                      if (bytes == Bytes("self")) return bundle.LoadAsset(name);
                      return std::make_shared<Blob>(name, bytes.size());
                    });
-  writer.Add("good", "Blob", Bytes("12345"));
-  writer.Add("throws", "Blob", Bytes("throw"));
-  writer.Add("null", "Blob", Bytes("null"));
-  writer.Add("self", "Blob", Bytes("self"));
-  writer.Add("unknown", "Gadget", Bytes("?"));
+  EXPECT_TRUE(writer.Add("good", "Blob", Bytes("12345")));
+  EXPECT_TRUE(writer.Add("throws", "Blob", Bytes("throw")));
+  EXPECT_TRUE(writer.Add("null", "Blob", Bytes("null")));
+  EXPECT_TRUE(writer.Add("self", "Blob", Bytes("self")));
+  EXPECT_TRUE(writer.Add("unknown", "Gadget", Bytes("?")));
   auto bundle = Build();
 
   auto good = bundle->LoadAsset<Blob>("good");

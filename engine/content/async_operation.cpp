@@ -1,7 +1,6 @@
 #include "engine/content/async_operation.h"
 
-#include "engine/content/content_catalog.h"
-#include "engine/core/world.h"
+#include "engine/content/operation_queue.h"
 
 namespace engine {
 
@@ -10,42 +9,40 @@ const std::any kNoValue;
 const std::string kNoError;
 }  // namespace
 
+bool AsyncOperationHandle::IsValid() const { return operation_ && operation_->IsValid(); }
+
+bool AsyncOperationHandle::IsDone() const { return IsValid() && operation_->IsDone(); }
+
 AsyncOperationStatus AsyncOperationHandle::Status() const {
-  return IsValid() ? operation_->status : AsyncOperationStatus::None;
+  return IsValid() ? operation_->Status() : AsyncOperationStatus::None;
 }
 
 std::shared_ptr<Object> AsyncOperationHandle::Result() const {
-  return IsValid() && operation_->status == AsyncOperationStatus::Succeeded ? operation_->object
-                                                                            : nullptr;
+  return Status() == AsyncOperationStatus::Succeeded ? operation_->ResultObject() : nullptr;
 }
 
 const std::any& AsyncOperationHandle::Value() const {
-  return IsValid() && operation_->status == AsyncOperationStatus::Succeeded ? operation_->value
-                                                                            : kNoValue;
+  return Status() == AsyncOperationStatus::Succeeded ? operation_->ResultValue() : kNoValue;
 }
 
 const std::string& AsyncOperationHandle::OperationException() const {
-  return IsValid() ? operation_->error : kNoError;
+  return IsValid() ? operation_->Error() : kNoError;
 }
 
 float AsyncOperationHandle::PercentComplete() const {
-  if (!IsValid()) return 0;
-  if (operation_->done) return 1;
-  return operation_->progress ? operation_->progress() : 0;
+  return IsValid() ? operation_->PercentComplete() : 0;
+}
+
+std::string AsyncOperationHandle::DebugName() const {
+  return operation_ ? operation_->DebugName() : std::string();
 }
 
 void AsyncOperationHandle::Completed(std::function<void(AsyncOperationHandle)> callback) const {
-  if (!IsValid() || !callback) return;
-  if (!operation_->done) {
-    operation_->waiting.push_back(std::move(callback));
-    return;
-  }
-  operation_->due.push_back(std::move(callback));
-  operation_->world->Service<ContentCatalog>().QueueCallbacks(operation_);
+  if (IsValid() && callback) operation_->Completed(std::move(callback));
 }
 
 void AsyncOperationHandle::Release() const {
-  if (IsValid()) operation_->world->Service<ContentCatalog>().Release(*this);
+  if (operation_) operation_->Release();
 }
 
 }  // namespace engine

@@ -1,10 +1,11 @@
 #include "engine/content/bundle_cache.h"
 
-#include <fstream>
+#include <string_view>
 #include <system_error>
 #include <utility>
 
 #include "engine/content/catalog_data.h"
+#include "engine/core/file_io.h"
 #include "engine/core/path_safety.h"
 
 namespace engine {
@@ -16,14 +17,6 @@ namespace {
 bool IsRealFolder(const fs::path& path) {
   std::error_code ignored;
   return fs::symlink_status(path, ignored).type() == fs::file_type::directory;
-}
-
-bool WriteFile(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  return !out.fail();
 }
 
 }  // namespace
@@ -57,30 +50,21 @@ std::string BundleCache::PathFor(const std::string& name, const std::string& has
   return folder.empty() ? std::string() : (folder / kDataFile).string();
 }
 
-bool BundleCache::Store(const std::string& name, const std::string& hash,
-                        const std::vector<std::uint8_t>& bytes, std::string* error) {
+Status BundleCache::Store(const std::string& name, const std::string& hash,
+                          const std::vector<std::uint8_t>& bytes) {
   auto fail = [&](const std::string& reason) {
-    if (error) *error = "Could not cache bundle '" + name + "' version '" + hash + "': " + reason;
-    return false;
+    return Failure("Could not cache bundle '" + name + "' version '" + hash + "': " + reason);
   };
   const fs::path folder = VersionFolder(name, hash);
   if (folder.empty()) return fail("invalid bundle name or hash");
   std::error_code failed;
   fs::create_directories(folder, failed);
   if (failed) return fail(failed.message());
-  const fs::path target = folder / kDataFile;
-  const fs::path temporary = folder / (std::string(kDataFile) + ".tmp");
-  if (!WriteFile(temporary, bytes)) {
-    fs::remove(temporary, failed);
-    return fail("cannot write " + temporary.string());
-  }
-  fs::rename(temporary, target, failed);
-  if (failed) {
-    const std::string reason = failed.message();
-    fs::remove(temporary, failed);
-    return fail(reason);
-  }
-  return true;
+  Status written = WriteFileReplacing(
+      folder / kDataFile,
+      std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  if (!written) return fail(written.error().message);
+  return {};
 }
 
 bool BundleCache::ClearByName(const std::string& name) {

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/expected.h"
+
 namespace engine {
 
 // Downloaded bundles kept on disk, one version per hash: <root>/<bundle name>/<hash>/__data.
@@ -26,10 +28,10 @@ class BundleCache {
   bool IsCached(const std::string& name, const std::string& hash) const;
   // The data file of that version, cached or not; empty for an invalid name or hash.
   std::string PathFor(const std::string& name, const std::string& hash) const;
-  // Writes a temporary file beside the data file and renames it over, so a crash never leaves a
-  // partial bundle behind. False, with the reason in *error when given, on failure.
-  bool Store(const std::string& name, const std::string& hash,
-             const std::vector<std::uint8_t>& bytes, std::string* error = nullptr);
+  // Replaces the data file crash-safely (engine::WriteFileReplacing), so a crash never leaves a
+  // partial bundle behind.
+  Status Store(const std::string& name, const std::string& hash,
+               const std::vector<std::uint8_t>& bytes);
 
   // Drops every cached version of the bundle. False for an invalid name or a removal failure.
   bool ClearByName(const std::string& name);

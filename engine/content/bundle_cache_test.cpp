@@ -46,10 +46,11 @@ class BundleCacheTest : public ::testing::Test {
 
 TEST_F(BundleCacheTest, StoresEachVersionAtItsOwnPathAndReplacesItWhole) {
   EXPECT_FALSE(cache.IsCached("ui", kHash));
-  std::string error;
-  ASSERT_TRUE(cache.Store("ui", kHash, Bytes("version one"), &error)) << error;
-  ASSERT_TRUE(cache.Store("ui", kHash, Bytes("two"), &error)) << error;
-  ASSERT_TRUE(cache.Store("ui", kOtherHash, Bytes("other"), &error)) << error;
+  for (const auto& [hash, text] :
+       {std::pair{kHash, "version one"}, std::pair{kHash, "two"}, std::pair{kOtherHash, "other"}}) {
+    Status stored = cache.Store("ui", hash, Bytes(text));
+    ASSERT_TRUE(stored) << stored.error().message;
+  }
 
   EXPECT_TRUE(cache.IsCached("ui", kHash));
   EXPECT_EQ(cache.PathFor("ui", kHash), (root / "ui" / kHash / "__data").string());
@@ -78,9 +79,9 @@ TEST_F(BundleCacheTest, InvalidNamesAndHashesTouchNothing) {
   };
   for (const auto& [name, hash] : invalid) {
     SCOPED_TRACE(name + " " + hash);
-    std::string error;
-    EXPECT_FALSE(cache.Store(name, hash, Bytes("x"), &error));
-    EXPECT_FALSE(error.empty());
+    Status stored = cache.Store(name, hash, Bytes("x"));
+    ASSERT_FALSE(stored);
+    EXPECT_FALSE(stored.error().message.empty());
     EXPECT_FALSE(cache.IsCached(name, hash));
     EXPECT_EQ(cache.PathFor(name, hash), "");
   }
@@ -101,9 +102,9 @@ TEST_F(BundleCacheTest, RefusesAPathThatALinkWouldLeadOutOfTheRoot) {
 }
 
 TEST_F(BundleCacheTest, ClearByNameDropsEveryVersionOfOnlyThatBundle) {
-  cache.Store("ui", kHash, Bytes("a"));
-  cache.Store("ui", kOtherHash, Bytes("b"));
-  cache.Store("fonts", kHash, Bytes("c"));
+  ASSERT_TRUE(cache.Store("ui", kHash, Bytes("a")));
+  ASSERT_TRUE(cache.Store("ui", kOtherHash, Bytes("b")));
+  ASSERT_TRUE(cache.Store("fonts", kHash, Bytes("c")));
 
   EXPECT_TRUE(cache.ClearByName("ui"));
   EXPECT_FALSE(cache.IsCached("ui", kHash));
@@ -113,9 +114,9 @@ TEST_F(BundleCacheTest, ClearByNameDropsEveryVersionOfOnlyThatBundle) {
 }
 
 TEST_F(BundleCacheTest, ClearAllDropsEveryBundleVersionAndNothingElse) {
-  cache.Store("ui", kHash, Bytes("a"));
-  cache.Store("ui", kOtherHash, Bytes("b"));
-  cache.Store("fonts", kHash, Bytes("c"));
+  ASSERT_TRUE(cache.Store("ui", kHash, Bytes("a")));
+  ASSERT_TRUE(cache.Store("ui", kOtherHash, Bytes("b")));
+  ASSERT_TRUE(cache.Store("fonts", kHash, Bytes("c")));
   WriteText(root / "CachedFiles.txt", "list");
   WriteText(root / "logs" / "today.txt", "log");
   WriteText(root / "fonts" / "readme.txt", "note");

@@ -38,22 +38,14 @@ bool AddEntry(zip_t* archive, const std::string& name, const void* data, std::si
 
 BundleWriter::BundleWriter(std::string bundleName) : bundleName_(std::move(bundleName)) {}
 
-bool BundleWriter::Add(const std::string& name, const std::string& typeName,
-                       std::vector<std::uint8_t> bytes, std::string* error) {
-  std::string refusal;
-  if (!IsSafeRelativeName(name)) {
-    refusal = fmt::format("'{0}' is not a safe asset name", name);
-  } else if (typeName.empty()) {
-    refusal = fmt::format("asset '{0}' has no type", name);
-  } else if (assets_.contains(name)) {
-    refusal = fmt::format("asset '{0}' was added already", name);
-  }
-  if (!refusal.empty()) {
-    if (error) *error = std::move(refusal);
-    return false;
-  }
+Status BundleWriter::Add(const std::string& name, const std::string& typeName,
+                         std::vector<std::uint8_t> bytes) {
+  if (!IsSafeRelativeName(name))
+    return Failure(fmt::format("'{0}' is not a safe asset name", name));
+  if (typeName.empty()) return Failure(fmt::format("asset '{0}' has no type", name));
+  if (assets_.contains(name)) return Failure(fmt::format("asset '{0}' was added already", name));
   assets_.emplace(name, Entry{typeName, std::move(bytes)});
-  return true;
+  return {};
 }
 
 std::string BundleWriter::IndexText() const {
@@ -65,12 +57,10 @@ std::string BundleWriter::IndexText() const {
   return Json{{"name", bundleName_}, {"assets", std::move(assets)}}.dump();
 }
 
-bool BundleWriter::Write(const std::string& path, std::string* error) const {
+Status BundleWriter::Write(const std::string& path) const {
   auto fail = [&](std::string reason) {
-    if (error)
-      *error = fmt::format("Could not write bundle '{0}' to '{1}': {2}", bundleName_, path,
-                           std::move(reason));
-    return false;
+    return Failure(
+        fmt::format("Could not write bundle '{0}' to '{1}': {2}", bundleName_, path, reason));
   };
   if (bundleName_.empty()) return fail("the bundle has no name");
   int openError = 0;
@@ -100,7 +90,7 @@ bool BundleWriter::Write(const std::string& path, std::string* error) const {
     zip_discard(archive);
     return fail(std::move(reason));
   }
-  return true;
+  return {};
 }
 
 }  // namespace engine

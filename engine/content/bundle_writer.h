@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/expected.h"
+
 namespace engine {
 
 // Builds a bundle file (see AssetBundle) from assets' bytes. The output depends only on what was
@@ -14,12 +16,11 @@ class BundleWriter {
  public:
   explicit BundleWriter(std::string bundleName);
 
-  // False, with the reason in *error when given, for a name that is not a safe relative name
-  // (see IsSafeRelativeName), a name added before, or an empty type name.
-  bool Add(const std::string& name, const std::string& typeName, std::vector<std::uint8_t> bytes,
-           std::string* error = nullptr);
-  // Replaces the file at path. False, with the reason, when it cannot be written.
-  bool Write(const std::string& path, std::string* error = nullptr) const;
+  // Refuses a name that is not a safe relative name (see IsSafeRelativeName), a name added before,
+  // or an empty type name.
+  Status Add(const std::string& name, const std::string& typeName, std::vector<std::uint8_t> bytes);
+  // Replaces the file at path.
+  Status Write(const std::string& path) const;
 
  private:
   struct Entry {

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "engine/content/asset_bundle.h"
+#include "testing/expected.h"
 #include "testing/files.h"
 #include "testing/test_world.h"
 
@@ -42,10 +43,10 @@ TEST(BundleWriter, TheSameContentGivesTheSameBytesWhateverTheOrderOrTime) {
   const std::vector<std::pair<std::string, std::string>> assets = {
       {"Assets/b.txt", "second"}, {"Assets/a.txt", "first"}, {"Assets/c.txt", "third"}};
   BundleWriter forward("ui");
-  for (const auto& [name, text] : assets) forward.Add(name, "TextAsset", Bytes(text));
+  for (const auto& [name, text] : assets) EXPECT_TRUE(forward.Add(name, "TextAsset", Bytes(text)));
   BundleWriter backward("ui");
   for (auto it = assets.rbegin(); it != assets.rend(); ++it) {
-    backward.Add(it->first, "TextAsset", Bytes(it->second));
+    EXPECT_TRUE(backward.Add(it->first, "TextAsset", Bytes(it->second)));
   }
   const auto first = world.Root() / "first.bundle";
   const auto second = world.Root() / "second.bundle";
@@ -64,7 +65,7 @@ TEST(BundleWriter, TheSameContentGivesTheSameBytesWhateverTheOrderOrTime) {
       (std::vector<Entry>{
           {"bundle.json", dated}, {"assets/0", dated}, {"assets/1", dated}, {"assets/2", dated}}));
 
-  auto bundle = AssetBundle::LoadFromFile(first.string());
+  auto bundle = testing::Held(AssetBundle::LoadFromFile(first.string()));
   ASSERT_NE(bundle, nullptr);
   EXPECT_EQ(bundle->GetAllAssetNames(),
             (std::vector<std::string>{"Assets/a.txt", "Assets/b.txt", "Assets/c.txt"}));
@@ -73,7 +74,7 @@ TEST(BundleWriter, TheSameContentGivesTheSameBytesWhateverTheOrderOrTime) {
 TEST(BundleWriter, RefusesNamesThatCouldEscapeAFolderRepeatsAndMissingTypes) {
   testing::TestWorld world;
   BundleWriter writer("ui");
-  ASSERT_TRUE(writer.Add("Assets/a.txt", "TextAsset", Bytes("a")));
+  EXPECT_TRUE(writer.Add("Assets/a.txt", "TextAsset", Bytes("a")));
   const std::vector<std::pair<std::string, std::string>> refused = {
       {"", "TextAsset"},
       {"/etc/passwd", "TextAsset"},
@@ -85,13 +86,11 @@ TEST(BundleWriter, RefusesNamesThatCouldEscapeAFolderRepeatsAndMissingTypes) {
       {"Assets/b.txt", ""},
   };
   for (const auto& [name, type] : refused) {
-    std::string error;
-    EXPECT_FALSE(writer.Add(name, type, Bytes("x"), &error)) << name;
-    EXPECT_FALSE(error.empty()) << name;
+    EXPECT_FALSE(testing::FailureText(writer.Add(name, type, Bytes("x"))).empty()) << name;
   }
   const auto path = world.Root() / "ui.bundle";
   ASSERT_TRUE(writer.Write(path.string()));
-  auto bundle = AssetBundle::LoadFromFile(path.string());
+  auto bundle = testing::Held(AssetBundle::LoadFromFile(path.string()));
   ASSERT_NE(bundle, nullptr);
   EXPECT_EQ(bundle->GetAllAssetNames(), std::vector<std::string>{"Assets/a.txt"});
 }
@@ -99,9 +98,9 @@ TEST(BundleWriter, RefusesNamesThatCouldEscapeAFolderRepeatsAndMissingTypes) {
 TEST(BundleWriter, ReportsAPathItCannotWrite) {
   testing::TestWorld world;
   BundleWriter writer("ui");
-  writer.Add("a", "TextAsset", Bytes("a"));
-  std::string error;
-  EXPECT_FALSE(writer.Write((world.Root() / "no-such-folder" / "ui.bundle").string(), &error));
+  EXPECT_TRUE(writer.Add("a", "TextAsset", Bytes("a")));
+  const std::string error =
+      testing::FailureText(writer.Write((world.Root() / "no-such-folder" / "ui.bundle").string()));
   EXPECT_NE(error.find("Could not write bundle 'ui'"), std::string::npos) << error;
 }
 

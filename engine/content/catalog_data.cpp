@@ -1,9 +1,8 @@
 #include "engine/content/catalog_data.h"
 
+#include <algorithm>
 #include <cctype>
-#include <functional>
 #include <map>
-#include <set>
 #include <stdexcept>
 
 #include "engine/core/json.h"
@@ -64,34 +63,91 @@ Json WriteOptions(const std::optional<AssetBundleRequestOptions>& options) {
               {"useCrcForCachedBundle", options->useCrcForCachedBundle}};
 }
 
-// Builds locations from their entries, dependencies first; refuses cycles and bad indices.
+// Builds locations from their entries, dependencies first, with a stack of its own rather than
+// recursion, so that a hostile chain cannot exhaust the thread's stack. Refuses cycles, bad
+// indices and chains deeper than kMaxDependencyDepth: everything that walks a location's
+// dependencies later (loads, releases, downloads) may then recurse safely.
 class LocationBuilder {
  public:
-  explicit LocationBuilder(const Json& entries) : entries_(entries), built_(entries.size()) {}
+  explicit LocationBuilder(const Json& entries)
+      : entries_(entries),
+        built_(entries.size()),
+        depth_(entries.size(), 0),
+        onPath_(entries.size(), false) {}
 
-  LocationPtr Build(size_t index) {
+  LocationPtr Build(size_t root) {
+    CheckIndex(root);
+    struct Step {
+      size_t index;
+      size_t nextDependency = 0;
+    };
+    std::vector<Step> path;
+    auto enter = [&](size_t index) {
+      if (onPath_[index]) Malformed("dependency cycle at location " + std::to_string(index));
+      if (path.size() >= ContentCatalogData::kMaxDependencyDepth) TooDeep(index);
+      onPath_[index] = true;
+      path.push_back({index});
+    };
+    if (!built_[root]) enter(root);
+    while (!path.empty()) {
+      const size_t index = path.back().index;
+      const Json& dependencies = DependenciesOf(index);
+      if (path.back().nextDependency < dependencies.size()) {
+        const size_t dependency = dependencies[path.back().nextDependency++].get<size_t>();
+        CheckIndex(dependency);
+        if (!built_[dependency]) enter(dependency);
+        continue;
+      }
+      Make(index, dependencies);
+      onPath_[index] = false;
+      path.pop_back();
+    }
+    return built_[root];
+  }
+
+ private:
+  void CheckIndex(size_t index) const {
     if (index >= entries_.size()) Malformed("location index " + std::to_string(index));
-    if (built_[index]) return built_[index];
-    if (visiting_.count(index)) Malformed("dependency cycle at location " + std::to_string(index));
-    visiting_.insert(index);
+  }
+
+  [[noreturn]] static void TooDeep(size_t index) {
+    Malformed("the dependency chain of location " + std::to_string(index) + " is deeper than " +
+              std::to_string(ContentCatalogData::kMaxDependencyDepth));
+  }
+
+  const Json& DependenciesOf(size_t index) const {
+    static const Json kNone = Json::array();
     const Json& entry = entries_[index];
     if (!entry.is_object()) Malformed("location " + std::to_string(index));
+    auto found = entry.find("dependencies");
+    if (found == entry.end()) return kNone;
+    if (!found->is_array()) Malformed("dependencies of location " + std::to_string(index));
+    return *found;
+  }
+
+  // Every dependency is built by now.
+  void Make(size_t index, const Json& dependencyIndices) {
+    const Json& entry = entries_[index];
     std::vector<LocationPtr> dependencies;
-    for (const Json& dependency : entry.value("dependencies", Json::array())) {
-      dependencies.push_back(Build(dependency.get<size_t>()));
+    size_t depth = 1;
+    for (const Json& dependency : dependencyIndices) {
+      const size_t at = dependency.get<size_t>();
+      dependencies.push_back(built_[at]);
+      depth = std::max(depth, depth_[at] + 1);
     }
+    // Dependencies built earlier, from other keys, count with their whole chain.
+    if (depth > ContentCatalogData::kMaxDependencyDepth) TooDeep(index);
+    depth_[index] = depth;
     built_[index] = std::make_shared<ResourceLocation>(
         entry.at("primaryKey").get<std::string>(), entry.at("internalId").get<std::string>(),
         entry.at("providerId").get<std::string>(), entry.value("resourceType", "Object"),
         std::move(dependencies), ReadOptions(entry.value("data", Json())));
-    visiting_.erase(index);
-    return built_[index];
   }
 
- private:
   const Json& entries_;
   std::vector<LocationPtr> built_;
-  std::set<size_t> visiting_;
+  std::vector<size_t> depth_;  // the longest chain from the location down, itself included
+  std::vector<bool> onPath_;
 };
 
 }  // namespace
@@ -118,20 +174,42 @@ std::shared_ptr<ResourceLocationMap> ContentCatalogData::Parse(const std::string
   }
 }
 
+namespace {
+
+// Numbers the location after its dependencies (each location once), with a stack of its own.
+size_t IndexFor(const LocationPtr& root, std::vector<LocationPtr>& order,
+                std::map<const IResourceLocation*, size_t>& indexOf) {
+  struct Step {
+    const LocationPtr* location;
+    size_t nextDependency = 0;
+  };
+  std::vector<Step> path;
+  if (!indexOf.count(root.get())) path.push_back({&root});
+  while (!path.empty()) {
+    Step& step = path.back();
+    const std::vector<LocationPtr>& dependencies = (*step.location)->Dependencies();
+    if (step.nextDependency < dependencies.size()) {
+      const LocationPtr& dependency = dependencies[step.nextDependency++];
+      if (!indexOf.count(dependency.get())) path.push_back({&dependency});
+      continue;
+    }
+    indexOf.emplace(step.location->get(), order.size());
+    order.push_back(*step.location);
+    path.pop_back();
+  }
+  return indexOf.at(root.get());
+}
+
+}  // namespace
+
 std::string ContentCatalogData::Write(const ResourceLocationMap& map) {
   std::vector<LocationPtr> order;
   std::map<const IResourceLocation*, size_t> indexOf;
-  std::function<size_t(const LocationPtr&)> indexFor = [&](const LocationPtr& location) {
-    if (auto found = indexOf.find(location.get()); found != indexOf.end()) return found->second;
-    for (const LocationPtr& dependency : location->Dependencies()) indexFor(dependency);
-    indexOf[location.get()] = order.size();
-    order.push_back(location);
-    return order.size() - 1;
-  };
   Json keys = Json::array();
   for (const auto& [key, locations] : map.Locations()) {
     Json indices = Json::array();
-    for (const LocationPtr& location : locations) indices.push_back(indexFor(location));
+    for (const LocationPtr& location : locations)
+      indices.push_back(IndexFor(location, order, indexOf));
     keys.push_back(Json{{"key", key}, {"locations", indices}});
   }
   Json entries = Json::array();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +20,10 @@ namespace engine {
 //    "keys": [{"key": "Assets/Scripts/Main.txt", "locations": [0]}]}
 class ContentCatalogData {
  public:
+  // The longest dependency chain a catalog may hold (a location counts as 1). Real catalogs go
+  // two or three deep; a longer chain is refused as malformed.
+  static constexpr size_t kMaxDependencyDepth = 64;
+
   // Throws std::invalid_argument naming what is wrong with a malformed catalog.
   static std::shared_ptr<ResourceLocationMap> Parse(const std::string& text,
                                                     const std::string& locatorId);

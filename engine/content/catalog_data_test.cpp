@@ -1,6 +1,9 @@
 #include "engine/content/catalog_data.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include "testing/deep_catalog.h"
 
 namespace engine {
 namespace {
@@ -66,6 +69,29 @@ TEST(ContentCatalogData, RefusesMalformedAndHostileCatalogs) {
            {"hash not hex", withBundle("ui", "0123456789abcdef0123456789abcdeg")},
        }) {
     EXPECT_THROW(ContentCatalogData::Parse(c.text, "bad"), std::invalid_argument) << c.what;
+  }
+}
+
+TEST(ContentCatalogData, RefusesADependencyChainDeeperThanTheLimitWithoutExhaustingTheStack) {
+  for (bool bottomUp : {false, true}) {
+    const size_t limit = ContentCatalogData::kMaxDependencyDepth;
+    auto map = ContentCatalogData::Parse(testing::DeepCatalogText(limit, bottomUp), "deep");
+    std::vector<LocationPtr> found;
+    ASSERT_TRUE(map->Locate(bottomUp ? "k" + std::to_string(limit - 1) : "k0", "Object", found));
+    size_t depth = 1;
+    for (LocationPtr at = found[0]; !at->Dependencies().empty(); at = at->Dependencies()[0]) {
+      ++depth;
+    }
+    EXPECT_EQ(depth, limit) << bottomUp;
+    EXPECT_THROW(ContentCatalogData::Parse(testing::DeepCatalogText(limit + 1, bottomUp), "deep"),
+                 std::invalid_argument)
+        << bottomUp;
+    try {
+      ContentCatalogData::Parse(testing::DeepCatalogText(14000, bottomUp), "deep");
+      ADD_FAILURE() << "a chain 14000 deep was read";
+    } catch (const std::invalid_argument& error) {
+      EXPECT_THAT(error.what(), ::testing::HasSubstr("deeper than 64")) << bottomUp;
+    }
   }
 }
 

@@ -11,20 +11,18 @@
 #include "engine/content/async_operation.h"
 #include "engine/content/resource_locator.h"
 #include "engine/content/resource_provider.h"
+#include "engine/content/scene_instance.h"
+#include "engine/core/expected.h"
 #include "engine/core/scene.h"
 
 namespace engine {
 
+class AsyncOperation;
 class BundleCache;
-class Scene;
+class LoadGraph;
+class OperationQueue;
 class Transform;
 class World;
-
-// A scene loaded through the catalog.
-struct SceneInstance {
-  std::string name;
-  int handle = 0;
-};
 
 // The World's catalog of addressable content: locators that map keys to locations, providers
 // that load locations, and the asynchronous operations on them. Loads share what they depend
@@ -48,10 +46,10 @@ class ContentCatalog {
   static constexpr const char* kCacheFolderSetting = "cacheFolderName";
   static constexpr const char* kPersistentDataPathName = "Engine.PersistentDataPath";
 
-  // Fetches a URL: the web layer installs one; without it remote loads fail.
-  using WebFetch = std::function<void(
-      const std::string& url,
-      std::function<void(bool ok, std::vector<std::uint8_t> bytes, std::string error)> done)>;
+  // Fetches a URL: the web layer installs one; without it remote loads fail. `done` is called
+  // once, with the body or why there is none.
+  using Fetched = std::function<void(Expected<std::vector<std::uint8_t>> body)>;
+  using WebFetch = std::function<void(const std::string& url, Fetched done)>;
   using InternalIdTransform = std::function<std::string(const IResourceLocation&)>;
 
   explicit ContentCatalog(World& world);
@@ -106,9 +104,12 @@ class ContentCatalog {
                                         bool inWorldSpace = false);
   AsyncOperationHandle InstantiateAsync(const LocationPtr& location, Transform* parent = nullptr,
                                         bool inWorldSpace = false);
-  // Loads a scene asset and builds its objects as a scene named after the key, at the end of
-  // the frame. Value: SceneInstance. Releasing the handle releases the scene asset, not the
-  // scene; UnloadSceneAsync removes the scene.
+  // Loads a scene asset. Value: SceneInstance. With activateOnLoad the scene's objects are built
+  // as a scene named after the key at the end of the frame, and the handle completes once they
+  // stand; without it the handle completes as soon as the asset is loaded and the scene waits
+  // for SceneInstance::ActivateAsync. Loads waiting on the same dependency start in order of
+  // priority, higher first. Releasing the handle releases the scene asset, not the scene;
+  // UnloadSceneAsync removes the scene.
   AsyncOperationHandle LoadSceneAsync(const std::string& key,
                                       LoadSceneMode mode = LoadSceneMode::Single,
                                       bool activateOnLoad = true, int priority = 100);
@@ -130,8 +131,12 @@ class ContentCatalog {
   // Loads a catalog file (local path or URL) and adds its locator. Value: the locator.
   AsyncOperationHandle LoadContentCatalogAsync(const std::string& path,
                                                bool autoReleaseHandle = false);
+  // Frees what no handle holds: the built-in resources (Resources) that only their cache keeps
+  // and the loader caches. An asset loaded from a bundle stays while its bundle is loaded, and a
+  // bundle is loaded exactly while some handle holds something of it, so there is nothing of
+  // theirs to free. A Ref alone keeps nothing. Value: true.
   AsyncOperationHandle UnloadUnusedAssets();
-  void Release(const AsyncOperationHandle& handle);
+  void Release(const AsyncOperationHandle& handle) { handle.Release(); }
 
   // The bundle locations (with request options) the keys' resources depend on, each once.
   std::vector<LocationPtr> BundleDependencies(const std::vector<LocationPtr>& locations) const;
@@ -139,30 +144,16 @@ class ContentCatalog {
   bool NeedsDownload(const IResourceLocation& bundle) const;
   // Bytes to fetch for one bundle location: 0 when it is local or already cached.
   std::int64_t DownloadSize(const IResourceLocation& bundle) const;
-
-  // Frame loop: fires due completion callbacks.
-  void FireCompletions();
-
-  // Operations (used by the providers and by extensions of the catalog).
-  std::shared_ptr<AsyncOperation> NewOperation(std::string debugName);
-  void Succeed(const std::shared_ptr<AsyncOperation>& operation, std::shared_ptr<Object> object,
-               std::any value = {});
-  void Fail(const std::shared_ptr<AsyncOperation>& operation, std::string error);
-  void QueueCallbacks(const std::shared_ptr<AsyncOperation>& operation);
+  // Keeps a downloaded bundle in the bundle cache; a failure is also logged as an error.
+  Status CacheBundle(const AssetBundleRequestOptions& options,
+                     const std::vector<std::uint8_t>& bytes);
 
  private:
-  struct Provision;
-  std::shared_ptr<Provision> Provide(const LocationPtr& location, const std::string& type);
-  void ReleaseProvision(const std::shared_ptr<Provision>& provision);
-  void StartProvision(const std::shared_ptr<Provision>& provision);
-  void FinishProvision(const std::shared_ptr<Provision>& provision, std::any result, bool success,
-                       std::string error);
-  AsyncOperationHandle Wrap(
-      const std::shared_ptr<Provision>& provision, std::string debugName,
-      std::function<void(const std::shared_ptr<AsyncOperation>&, const std::shared_ptr<Provision>&)>
-          onDone);
   std::vector<LocationPtr> LocateAll(const std::vector<std::string>& keys) const;
   void LoadCatalogText(const std::shared_ptr<AsyncOperation>& operation, const std::string& path);
+  void FailLogged(AsyncOperation& operation, const std::string& error);
+  std::shared_ptr<AsyncOperation> NewOperation(std::string debugName, bool autoRelease = false);
+  AsyncOperationHandle Done(std::string debugName, std::any value);
 
   World& world_;
   std::string cacheFolderName_ = "ContentCache";
@@ -172,9 +163,8 @@ class ContentCatalog {
   WebFetch fetch_;
   std::vector<std::shared_ptr<IResourceProvider>> providers_;
   std::vector<std::shared_ptr<IResourceLocator>> locators_;
-  std::map<std::string, std::shared_ptr<Provision>> provisions_;
-  std::vector<std::shared_ptr<Provision>> abandoned_;
-  std::vector<std::shared_ptr<AsyncOperation>> dueOperations_;
+  std::shared_ptr<OperationQueue> operations_;
+  std::unique_ptr<LoadGraph> loads_;
   std::uint64_t hookId_ = 0;
 };
 

@@ -1,15 +1,23 @@
 #include "engine/content/content_catalog.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 #include "engine/content/assets.h"
 #include "engine/content/bundle_cache.h"
+#include "engine/content/prefab_asset.h"
+#include "engine/content/resources.h"
 #include "engine/core/build_settings.h"
 #include "engine/core/scene_object.h"
+#include "testing/files.h"
 #include "testing/test_world.h"
 
 namespace engine {
 namespace {
+
+namespace fs = std::filesystem;
 
 // A provider whose results the test decides; it can hold its completions back.
 class FakeProvider : public IResourceProvider {
@@ -18,6 +26,7 @@ class FakeProvider : public IResourceProvider {
   const std::string& ProviderId() const override { return id_; }
   void Provide(ProvideHandle handle) override {
     ++provided;
+    order.push_back(handle.Location().InternalId());
     if (deferred) {
       pending.push_back(handle);
       return;
@@ -30,9 +39,9 @@ class FakeProvider : public IResourceProvider {
   void Answer(const ProvideHandle& handle) {
     auto found = results.find(handle.Location().InternalId());
     if (found == results.end()) {
-      handle.Complete({}, false, "fake: nothing at " + handle.Location().InternalId());
+      handle.Complete(Failure("fake: nothing at " + handle.Location().InternalId()));
     } else {
-      handle.Complete(found->second, true, {});
+      handle.Complete(found->second);
     }
   }
   void AnswerPending() {
@@ -44,6 +53,7 @@ class FakeProvider : public IResourceProvider {
   std::map<std::string, std::any> results;
   bool deferred = false;
   int provided = 0;
+  std::vector<std::string> order;  // of the provide requests
   std::vector<std::string> released;
   std::vector<ProvideHandle> pending;
 
@@ -173,6 +183,107 @@ TEST_F(ContentCatalogTest, ReleasingAnInstantiateHandleDestroysTheInstance) {
   EXPECT_TRUE(prefab);
 
   EXPECT_EQ(catalog.InstantiateAsync("Assets/a.txt").Status(), AsyncOperationStatus::Failed);
+}
+
+// Scenes "Assets/<name>.scene", each with one root object named <name>, in the test bundle.
+class CatalogScenesTest : public ContentCatalogTest {
+ protected:
+  CatalogScenesTest() {
+    auto map = std::make_shared<ResourceLocationMap>("scenes");
+    for (const char* name : {"Low", "High"}) {
+      const std::string key = std::string("Assets/") + name + ".scene";
+      map->Add(key, std::make_shared<ResourceLocation>(key, key, "test.assets",
+                                                       std::string(SceneAsset::kTypeName),
+                                                       std::vector<LocationPtr>{bundle}));
+      assets->results[key] = std::static_pointer_cast<Object>(
+          std::make_shared<SceneAsset>(key, Json{{"roots", Json::array({Json{{"name", name}}})}}));
+    }
+    catalog.AddResourceLocator(map);
+  }
+
+  std::vector<std::string> LoadedSceneNames() {
+    std::vector<std::string> names;
+    for (Scene* scene : world->GetScenes().LoadedScenes()) names.push_back(scene->Name());
+    return names;
+  }
+};
+
+TEST_F(CatalogScenesTest, ASceneLoadedInactiveWaitsForItsActivation) {
+  AsyncOperationHandle loaded =
+      catalog.LoadSceneAsync("Assets/Low.scene", LoadSceneMode::Additive, false);
+  world.Step(3);
+  ASSERT_EQ(loaded.Status(), AsyncOperationStatus::Succeeded) << loaded.OperationException();
+  SceneInstance instance = *loaded.ValueAs<SceneInstance>();
+  EXPECT_FALSE(instance.IsActivated());
+  EXPECT_EQ(instance.Handle(), 0);
+  EXPECT_FALSE(SceneObject::Find("Low"));
+  EXPECT_THAT(LoadedSceneNames(), ::testing::Not(::testing::Contains("Assets/Low.scene")));
+  EXPECT_EQ(catalog.UnloadSceneAsync(loaded, false).Status(), AsyncOperationStatus::Failed);
+
+  AsyncOperationHandle activated = instance.ActivateAsync();
+  EXPECT_TRUE(activated == instance.ActivateAsync());
+  EXPECT_FALSE(activated.IsDone());
+  world.Step();
+  ASSERT_EQ(activated.Status(), AsyncOperationStatus::Succeeded);
+  EXPECT_TRUE(SceneObject::Find("Low"));
+  EXPECT_TRUE(loaded.ValueAs<SceneInstance>()->IsActivated());
+  EXPECT_NE(instance.Handle(), 0);
+
+  AsyncOperationHandle unloaded = catalog.UnloadSceneAsync(loaded);
+  world.Step();
+  EXPECT_EQ(unloaded.Status(), AsyncOperationStatus::Succeeded);
+  EXPECT_FALSE(SceneObject::Find("Low"));
+}
+
+TEST_F(CatalogScenesTest, ScenesWaitingOnOneBundleStartInOrderOfPriority) {
+  bundles->deferred = true;
+  std::vector<std::string> completed;
+  for (auto [key, priority] : {std::pair{"Assets/Low.scene", 10}, {"Assets/High.scene", 200}}) {
+    catalog.LoadSceneAsync(key, LoadSceneMode::Additive, true, priority)
+        .Completed([&completed, key = std::string(key)](AsyncOperationHandle) {
+          completed.push_back(key);
+        });
+  }
+  world.Step();
+  EXPECT_TRUE(assets->order.empty());
+  bundles->AnswerPending();
+  EXPECT_EQ(assets->order, (std::vector<std::string>{"Assets/High.scene", "Assets/Low.scene"}));
+  world.Step(2);
+  EXPECT_THAT(LoadedSceneNames(),
+              ::testing::IsSupersetOf({"Assets/High.scene", "Assets/Low.scene"}));
+  EXPECT_EQ(LoadedSceneNames().back(), "Assets/Low.scene");
+  EXPECT_EQ(completed, (std::vector<std::string>{"Assets/High.scene", "Assets/Low.scene"}));
+}
+
+TEST_F(ContentCatalogTest, UnloadUnusedAssetsForgetsBuiltInResourcesNothingElseHolds) {
+  testing::WriteText(fs::path(world->GetPaths().streamingAssetsPath) / "Resources/Note.txt", "n");
+  Resources& resources = world->Service<Resources>();
+  std::shared_ptr<Asset> held = resources.Load("Note");
+  Ref<Asset> weak(resources.Load("Note"));
+  ASSERT_TRUE(held);
+  auto registered = std::static_pointer_cast<Asset>(Text("registered"));
+  Ref<Asset> registeredRef(registered);
+  resources.Register("Registered", std::move(registered));
+
+  catalog.UnloadUnusedAssets();
+  EXPECT_EQ(resources.Load("Note"), held);  // still held here
+  held.reset();
+  EXPECT_TRUE(weak);
+  EXPECT_EQ(catalog.UnloadUnusedAssets().Status(), AsyncOperationStatus::Succeeded);
+  EXPECT_FALSE(weak);  // a Ref keeps nothing
+  EXPECT_TRUE(registeredRef);
+  ASSERT_TRUE(resources.Load("Note"));  // read again
+}
+
+TEST_F(ContentCatalogTest, AFailedWriteOfTheBundleCacheIsLogged) {
+  AssetBundleRequestOptions options;
+  options.bundleName = "ui";
+  options.hash = "0123456789abcdef0123456789abcdef";
+  testing::WriteText(fs::path(catalog.CachePath()) / "ui", "a file where the folder goes");
+  Status cached = catalog.CacheBundle(options, {1, 2, 3});
+  ASSERT_FALSE(cached);
+  EXPECT_EQ(world.Messages(LogType::Error), std::vector<std::string>{cached.error().message});
+  EXPECT_THAT(cached.error().message, ::testing::HasSubstr("Could not cache bundle 'ui'"));
 }
 
 TEST_F(ContentCatalogTest, InternalIdsPassTheTransformThenThePlaceholders) {

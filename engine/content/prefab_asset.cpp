@@ -14,10 +14,10 @@ PrefabAsset::PrefabAsset(std::string name, Ref<SceneObject> root)
 
 PrefabAsset::~PrefabAsset() { DestroyTemplate(); }
 
-std::shared_ptr<PrefabAsset> PrefabAsset::FromJson(std::string name, const Json& json,
-                                                   std::string* error) {
-  Ref<SceneObject> root = PrefabFormat::ReadTemplate(json, error);
-  return root ? std::make_shared<PrefabAsset>(std::move(name), std::move(root)) : nullptr;
+Expected<std::shared_ptr<PrefabAsset>> PrefabAsset::FromJson(std::string name, const Json& json) {
+  Expected<Ref<SceneObject>> root = PrefabFormat::ReadTemplate(json);
+  if (!root) return root.error();
+  return std::make_shared<PrefabAsset>(std::move(name), std::move(*root));
 }
 
 void PrefabAsset::Dispose() {
@@ -43,10 +43,9 @@ Json ParseEntry(const std::vector<std::uint8_t>& bytes) {
 
 std::shared_ptr<Asset> LoadPrefab(const std::string& name, const std::vector<std::uint8_t>& bytes,
                                   AssetBundle&) {
-  std::string error;
-  auto prefab = PrefabAsset::FromJson(name, ParseEntry(bytes), &error);
-  if (!prefab) throw std::invalid_argument(error);
-  return prefab;
+  auto prefab = PrefabAsset::FromJson(name, ParseEntry(bytes));
+  if (!prefab) throw std::invalid_argument(prefab.error().message);
+  return *prefab;
 }
 
 std::shared_ptr<Asset> LoadScene(const std::string& name, const std::vector<std::uint8_t>& bytes,

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/content/asset.h"
+#include "engine/core/expected.h"
 #include "engine/core/json.h"
 #include "engine/core/ref.h"
 #include "engine/core/scene_object.h"
@@ -20,9 +21,8 @@ class PrefabAsset : public Asset {
   PrefabAsset(std::string name, Ref<SceneObject> root);
   ~PrefabAsset() override;
 
-  // nullptr, with the reason in *error when given, for JSON that is not a prefab tree.
-  static std::shared_ptr<PrefabAsset> FromJson(std::string name, const Json& json,
-                                               std::string* error);
+  // Refuses JSON that is not a prefab tree.
+  static Expected<std::shared_ptr<PrefabAsset>> FromJson(std::string name, const Json& json);
 
   Ref<SceneObject> Root() const { return root_; }
 

@@ -9,6 +9,7 @@
 #include "engine/content/asset_loaders.h"
 #include "engine/content/bundle_writer.h"
 #include "engine/content/prefab_format.h"
+#include "testing/expected.h"
 #include "testing/test_world.h"
 
 namespace engine {
@@ -31,14 +32,12 @@ class PrefabAssetTest : public ::testing::Test {
   std::shared_ptr<AssetBundle> Bundle(const std::vector<Entry>& entries) {
     BundleWriter writer("units");
     for (const Entry& entry : entries) {
-      writer.Add(entry.name, entry.type, {entry.text.begin(), entry.text.end()});
+      EXPECT_TRUE(writer.Add(entry.name, entry.type, {entry.text.begin(), entry.text.end()}));
     }
     const std::string path = (world.Root() / "units.bundle").string();
-    std::string error;
-    EXPECT_TRUE(writer.Write(path, &error)) << error;
-    auto bundle = AssetBundle::LoadFromFile(path, std::nullopt, &error);
-    EXPECT_TRUE(bundle) << error;
-    return bundle;
+    Status written = writer.Write(path);
+    EXPECT_TRUE(written) << written.error().message;
+    return testing::Held(AssetBundle::LoadFromFile(path));
   }
   size_t Templates() { return world->GetScenes().TemplateScene().RootCount(); }
 
@@ -99,8 +98,8 @@ TEST_F(PrefabAssetTest, ASceneEntryKeepsItsJsonForTheSceneLoad) {
   EXPECT_EQ(asset->Data(), Json::parse(scene));
   EXPECT_EQ(world->GetScenes().ActiveScene().RootCount(), 0u);
 
-  std::string error;
-  ASSERT_TRUE(PrefabFormat::ReadScene(asset->Data(), &error)) << error;
+  Status read = PrefabFormat::ReadScene(asset->Data());
+  ASSERT_TRUE(read) << read.error().message;
   EXPECT_TRUE(SceneObject::Find("Camera"));
   EXPECT_TRUE(SceneObject::Find("Unit/Turret"));
   EXPECT_FALSE(bundle->LoadAsset("Garbled.scene"));
@@ -111,10 +110,11 @@ TEST(PrefabAsset, ABundleFreedAtTheEndOfAFrameTakesItsTemplatesWithIt) {
   RegisterPrefabLoaders(world->Service<AssetLoaders>());
   BundleWriter writer("units");
   std::string unit = R"({"name": "Unit"})";
-  ASSERT_TRUE(writer.Add("Unit.prefab", "PrefabAsset", {unit.begin(), unit.end()}));
+  EXPECT_TRUE(writer.Add("Unit.prefab", "PrefabAsset", {unit.begin(), unit.end()}));
   std::string path = (world.Root() / "units.bundle").string();
   ASSERT_TRUE(writer.Write(path));
-  auto bundle = AssetBundle::LoadFromFile(path);
+  auto bundle = testing::Held(AssetBundle::LoadFromFile(path));
+  ASSERT_TRUE(bundle);
   ASSERT_TRUE(bundle->LoadAsset<PrefabAsset>("Unit.prefab"));
   EXPECT_EQ(world->GetScenes().TemplateScene().RootCount(), 1u);
   // The bundle's memory outlives the call and goes with the frame; freeing it destroys the

@@ -416,10 +416,6 @@ bool TreeReader::Fail(const std::string& where, const std::string& what) {
   return false;
 }
 
-void SetError(std::string* error, std::string text) {
-  if (error) *error = std::move(text);
-}
-
 // Copies the template inactive, so the moments run only once the copy carries its final name.
 Ref<SceneObject> GoLive(SceneObject& built) {
   const bool active = built.ActiveSelf();
@@ -440,37 +436,36 @@ Json PrefabFormat::Write(const SceneObject& root) {
   return WriteObject(root, ids);
 }
 
-Ref<SceneObject> PrefabFormat::ReadTemplate(const Json& json, std::string* error) {
+Expected<Ref<SceneObject>> PrefabFormat::ReadTemplate(const Json& json) {
   TreeReader reader;
   Ref<SceneObject> root = reader.Read(json);
-  if (!root) SetError(error, reader.Error());
+  if (!root) return Failure(reader.Error());
   return root;
 }
 
-Ref<SceneObject> PrefabFormat::ReadLive(const Json& json, std::string* error) {
-  Ref<SceneObject> built = ReadTemplate(json, error);
-  return built ? GoLive(*built) : Ref<SceneObject>();
+Expected<Ref<SceneObject>> PrefabFormat::ReadLive(const Json& json) {
+  Expected<Ref<SceneObject>> built = ReadTemplate(json);
+  if (!built) return built;
+  return GoLive(**built);
 }
 
-bool PrefabFormat::ReadScene(const Json& json, std::string* error) {
+Status PrefabFormat::ReadScene(const Json& json) {
   auto roots = json.find("roots");
   if (roots == json.end() || !roots->is_array()) {
-    SetError(error, "a scene needs a \"roots\" array");
-    return false;
+    return Failure("a scene needs a \"roots\" array");
   }
   std::vector<Ref<SceneObject>> built;
   for (size_t i = 0; i < roots->size(); ++i) {
-    std::string wrong;
-    built.push_back(ReadTemplate((*roots)[i], &wrong));
-    if (built.back()) continue;
-    for (auto& tree : built) {
-      if (tree) tree->GetWorld().DestroyImmediate(*tree);
+    Expected<Ref<SceneObject>> tree = ReadTemplate((*roots)[i]);
+    if (tree) {
+      built.push_back(*tree);
+      continue;
     }
-    SetError(error, "root " + std::to_string(i) + ": " + wrong);
-    return false;
+    for (auto& made : built) made->GetWorld().DestroyImmediate(*made);
+    return Failure("root " + std::to_string(i) + ": " + tree.error().message);
   }
   for (auto& tree : built) GoLive(*tree);
-  return true;
+  return {};
 }
 
 }  // namespace engine

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/core/expected.h"
 #include "engine/core/json.h"
 #include "engine/core/ref.h"
 #include "engine/core/scene_object.h"
@@ -24,14 +25,14 @@ class PrefabFormat {
 
   // Builds the tree as an inert template (no moment runs). On any fault (a malformed shape, an
   // unknown component type, a value of the wrong kind, a reference to a missing id) nothing is
-  // left behind, the result is null and `error` (when given) says what and where.
-  static Ref<SceneObject> ReadTemplate(const Json& json, std::string* error);
+  // left behind and the Error says what and where.
+  static Expected<Ref<SceneObject>> ReadTemplate(const Json& json);
   // The same, built into the active scene with its original names; the moments run once the
   // whole tree exists.
-  static Ref<SceneObject> ReadLive(const Json& json, std::string* error);
+  static Expected<Ref<SceneObject>> ReadLive(const Json& json);
   // A scene file, {"roots": [tree, ...]}: every tree is checked before any goes live, then they
   // go live in order.
-  static bool ReadScene(const Json& json, std::string* error);
+  static Status ReadScene(const Json& json);
 };
 
 }  // namespace engine

@@ -75,10 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)ready;
   const engine::Json json = engine::Json::parse(data, data + size, nullptr, false);
   if (json.is_discarded()) return 0;
-  std::string error;
-  if (auto root = engine::PrefabFormat::ReadTemplate(json, &error)) {
-    world.DestroyImmediate(*root);
-  }
+  if (auto root = engine::PrefabFormat::ReadTemplate(json)) world.DestroyImmediate(**root);
   world.Step();  // frees what was destroyed
   return 0;
 }

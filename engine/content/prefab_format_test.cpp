@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/core/component_factory.h"
+#include "testing/expected.h"
 #include "testing/test_world.h"
 
 namespace engine {
@@ -155,17 +156,15 @@ TEST_F(PrefabFormatTest, WritesIdsDepthFirstAndReferencesById) {
 TEST_F(PrefabFormatTest, ReadingWhatWasWrittenWritesTheSameText) {
   auto outside = SceneObject::Create("outside");
   const Json written = PrefabFormat::Write(*BuildUnit(outside));
-  std::string error;
-  auto read = PrefabFormat::ReadTemplate(Json::parse(written.dump()), &error);
-  ASSERT_TRUE(read) << error;
+  auto read = testing::Held(PrefabFormat::ReadTemplate(Json::parse(written.dump())));
+  ASSERT_TRUE(read);
   EXPECT_EQ(PrefabFormat::Write(*read).dump(2), written.dump(2));
 }
 
 TEST_F(PrefabFormatTest, ATemplateCopiesIntoTheSameTreeWithReferencesInsideTheCopy) {
   auto outside = SceneObject::Create("outside");
-  std::string error;
-  auto prefab = PrefabFormat::ReadTemplate(PrefabFormat::Write(*BuildUnit(outside)), &error);
-  ASSERT_TRUE(prefab) << error;
+  auto prefab = testing::Held(PrefabFormat::ReadTemplate(PrefabFormat::Write(*BuildUnit(outside))));
+  ASSERT_TRUE(prefab);
   auto copy = SceneObject::Instantiate(*prefab);
 
   EXPECT_EQ(copy->Tag(), "Enemy");
@@ -207,11 +206,9 @@ TEST_F(PrefabFormatTest, ATemplateCopiesIntoTheSameTreeWithReferencesInsideTheCo
 }
 
 TEST_F(PrefabFormatTest, UnknownFieldsAreIgnoredAndMissingOnesKeepTheirDefaults) {
-  std::string error;
-  auto prefab = PrefabFormat::ReadTemplate(Json::parse(R"({"components": [
-      {"type": "Sample", "fields": {"count": 3, "addedLater": [1, 2]}}], "addedLater": 1})"),
-                                           &error);
-  ASSERT_TRUE(prefab) << error;
+  auto prefab = testing::Held(PrefabFormat::ReadTemplate(Json::parse(R"({"components": [
+      {"type": "Sample", "fields": {"count": 3, "addedLater": [1, 2]}}], "addedLater": 1})")));
+  ASSERT_TRUE(prefab);
   EXPECT_EQ(prefab->Name(), SceneObject::kDefaultName);
   auto sample = prefab->GetComponent<Sample>();
   EXPECT_EQ(sample->count, 3);
@@ -226,9 +223,8 @@ const char* kProbedUnit = R"({"name": "Unit", "components": [
                 "children": [{"name": "Barrel"}]}]})";
 
 TEST_F(PrefabFormatTest, ATemplateIsInertAndHidden) {
-  std::string error;
-  auto prefab = PrefabFormat::ReadTemplate(Json::parse(kProbedUnit), &error);
-  ASSERT_TRUE(prefab) << error;
+  auto prefab = testing::Held(PrefabFormat::ReadTemplate(Json::parse(kProbedUnit)));
+  ASSERT_TRUE(prefab);
   EXPECT_TRUE(journal.empty());
   EXPECT_EQ(&prefab->GetScene(), &Templates());
   EXPECT_FALSE(prefab->ActiveInHierarchy());
@@ -238,9 +234,8 @@ TEST_F(PrefabFormatTest, ATemplateIsInertAndHidden) {
 }
 
 TEST_F(PrefabFormatTest, ALiveTreeRunsItsMomentsOnceWhenCompleteUnderItsOwnNames) {
-  std::string error;
-  auto unit = PrefabFormat::ReadLive(Json::parse(kProbedUnit), &error);
-  ASSERT_TRUE(unit) << error;
+  auto unit = testing::Held(PrefabFormat::ReadLive(Json::parse(kProbedUnit)));
+  ASSERT_TRUE(unit);
   EXPECT_EQ(unit->Name(), "Unit");
   EXPECT_TRUE(SceneObject::Find("Unit/Turret/Barrel"));
   EXPECT_EQ(Templates().RootCount(), 0u);
@@ -252,11 +247,10 @@ TEST_F(PrefabFormatTest, ALiveTreeRunsItsMomentsOnceWhenCompleteUnderItsOwnNames
 }
 
 TEST_F(PrefabFormatTest, AnInactiveLiveRootWaitsForActivation) {
-  std::string error;
   Json json = Json::parse(kProbedUnit);
   json["active"] = false;
-  auto unit = PrefabFormat::ReadLive(json, &error);
-  ASSERT_TRUE(unit) << error;
+  auto unit = testing::Held(PrefabFormat::ReadLive(json));
+  ASSERT_TRUE(unit);
   EXPECT_TRUE(journal.empty());
   unit->SetActive(true);
   EXPECT_EQ(journal.size(), 4u);
@@ -326,10 +320,8 @@ TEST_F(PrefabFormatTest, FaultyContentIsRefusedWithNothingLeftBehind) {
   for (const Fault& fault : faults) {
     SCOPED_TRACE(fault.json);
     const Json json = Json::parse(fault.json);
-    std::string templateError;
-    std::string liveError;
-    EXPECT_FALSE(PrefabFormat::ReadTemplate(json, &templateError));
-    EXPECT_FALSE(PrefabFormat::ReadLive(json, &liveError));
+    const std::string templateError = testing::FailureText(PrefabFormat::ReadTemplate(json));
+    const std::string liveError = testing::FailureText(PrefabFormat::ReadLive(json));
     EXPECT_TRUE(templateError.ends_with(fault.error)) << templateError;
     EXPECT_EQ(liveError, templateError);
     EXPECT_EQ(Templates().RootCount(), 0u);
@@ -341,10 +333,9 @@ TEST_F(PrefabFormatTest, FaultyContentIsRefusedWithNothingLeftBehind) {
 
 TEST_F(PrefabFormatTest, ASceneBuildsItsRootsInOrderOrNoneOfThem) {
   const std::string unit = kProbedUnit;
-  std::string error;
-  ASSERT_TRUE(PrefabFormat::ReadScene(
-      Json::parse(R"({"roots": [)" + unit + R"(, {"name": "Camera"}]})"), &error))
-      << error;
+  Status read =
+      PrefabFormat::ReadScene(Json::parse(R"({"roots": [)" + unit + R"(, {"name": "Camera"}]})"));
+  ASSERT_TRUE(read) << read.error().message;
   auto roots = Active().GetRootObjects();
   ASSERT_EQ(roots.size(), 2u);
   EXPECT_EQ(roots[0]->Name(), "Unit");
@@ -353,11 +344,11 @@ TEST_F(PrefabFormatTest, ASceneBuildsItsRootsInOrderOrNoneOfThem) {
   EXPECT_EQ(Templates().RootCount(), 0u);
 
   journal.clear();
-  EXPECT_FALSE(PrefabFormat::ReadScene(
-      Json::parse(R"({"roots": [)" + unit + R"(, {"components": [{"type": "Nope"}]}]})"), &error));
-  EXPECT_EQ(error, "root 1: New Game Object, component 0 'Nope': unknown component type");
-  EXPECT_FALSE(PrefabFormat::ReadScene(Json::parse(R"({"root": []})"), &error));
-  EXPECT_EQ(error, R"(a scene needs a "roots" array)");
+  EXPECT_EQ(testing::FailureText(PrefabFormat::ReadScene(Json::parse(
+                R"({"roots": [)" + unit + R"(, {"components": [{"type": "Nope"}]}]})"))),
+            "root 1: New Game Object, component 0 'Nope': unknown component type");
+  EXPECT_EQ(testing::FailureText(PrefabFormat::ReadScene(Json::parse(R"({"root": []})"))),
+            R"(a scene needs a "roots" array)");
   EXPECT_EQ(Active().RootCount(), 2u);
   EXPECT_EQ(Templates().RootCount(), 0u);
   EXPECT_TRUE(journal.empty());

@@ -1,13 +1,11 @@
 #include "engine/content/providers.h"
 
-#include <fstream>
-#include <iterator>
-
 #include "engine/content/asset_bundle.h"
 #include "engine/content/bundle_cache.h"
 #include "engine/content/catalog_data.h"
 #include "engine/content/content_catalog.h"
 #include "engine/content/prefab_asset.h"
+#include "engine/core/file_io.h"
 #include "engine/core/json.h"
 #include "engine/core/scene_object.h"
 
@@ -30,21 +28,21 @@ std::shared_ptr<AssetBundle> BundleFromDependencies(const ProvideHandle& handle)
 }
 
 void ReadLocalOrRemote(ContentCatalog& catalog, const std::string& path,
-                       std::function<void(bool, std::vector<std::uint8_t>, std::string)> done) {
+                       ContentCatalog::Fetched done) {
   if (ContentCatalog::IsRemote(path)) {
     if (!catalog.GetWebFetch()) {
-      done(false, {}, "no web transport to fetch " + path);
+      done(Failure("no web transport to fetch " + path));
       return;
     }
     catalog.GetWebFetch()(path, std::move(done));
     return;
   }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    done(false, {}, "cannot read " + path);
+  Expected<std::string> text = ReadWholeFile(path);
+  if (!text) {
+    done(text.error());
     return;
   }
-  done(true, std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {}), {});
+  done(std::vector<std::uint8_t>(text->begin(), text->end()));
 }
 
 namespace {
@@ -75,7 +73,7 @@ class BundleProvider : public NamedProvider {
       return;
     }
     if (!options) {
-      handle.Complete({}, false, "A remote bundle needs request options: " + path);
+      handle.Complete(Failure("A remote bundle needs request options: " + path));
       return;
     }
     BundleCache& cache = catalog.Bundles();
@@ -84,19 +82,20 @@ class BundleProvider : public NamedProvider {
                        options->useCrcForCachedBundle ? crc : std::nullopt);
       return;
     }
-    ReadLocalOrRemote(catalog, path,
-                      [handle, path, crc, options = *options](
-                          bool ok, std::vector<std::uint8_t> bytes, std::string error) {
-                        BundleCache& cache = handle.Catalog().Bundles();
-                        if (!ok || !cache.Store(options.bundleName, options.hash, bytes)) {
-                          handle.Complete({}, false, "Downloading " + path + " failed: " + error);
-                          return;
-                        }
-                        std::string cached = cache.PathFor(options.bundleName, options.hash);
-                        if (!CompleteFromFile(handle, cached, crc)) {
-                          cache.ClearByName(options.bundleName);  // never keep a bad download
-                        }
-                      });
+    ReadLocalOrRemote(
+        catalog, path,
+        [handle, path, crc, options = *options](Expected<std::vector<std::uint8_t>> bytes) {
+          ContentCatalog& catalog = handle.Catalog();
+          Status cached = bytes ? catalog.CacheBundle(options, *bytes) : Status(bytes.error());
+          if (!cached) {
+            handle.Complete(Failure("Downloading " + path + " failed: " + cached.error().message));
+            return;
+          }
+          BundleCache& cache = catalog.Bundles();
+          if (!CompleteFromFile(handle, cache.PathFor(options.bundleName, options.hash), crc)) {
+            cache.ClearByName(options.bundleName);  // never keep a bad download
+          }
+        });
   }
 
   void Release(const IResourceLocation&, const std::any& resource) override {
@@ -108,15 +107,15 @@ class BundleProvider : public NamedProvider {
  private:
   static bool CompleteFromFile(const ProvideHandle& handle, const std::string& path,
                                std::optional<std::uint32_t> crc) {
-    std::string error;
-    std::shared_ptr<AssetBundle> bundle = AssetBundle::LoadFromFile(path, crc, &error);
+    Expected<std::shared_ptr<AssetBundle>> bundle = AssetBundle::LoadFromFile(path, crc);
     if (!bundle) {
-      handle.Complete({}, false, "The bundle failed to load from " + path + ": " + error);
+      handle.Complete(
+          Failure("The bundle failed to load from " + path + ": " + bundle.error().message));
       return false;
     }
     std::shared_ptr<IAssetBundleResource> resource =
-        std::make_shared<AssetBundleResource>(std::move(bundle));
-    handle.Complete(resource, true, {});
+        std::make_shared<AssetBundleResource>(std::move(*bundle));
+    handle.Complete(resource);
     return true;
   }
 };
@@ -131,14 +130,14 @@ class BundledAssetProvider : public NamedProvider {
     const IResourceLocation& location = handle.Location();
     std::shared_ptr<AssetBundle> bundle = BundleFromDependencies(handle);
     if (!bundle) {
-      handle.Complete({}, false,
-                      "Unable to load dependent bundle from location " + location.ToString());
+      handle.Complete(
+          Failure("Unable to load dependent bundle from location " + location.ToString()));
       return;
     }
     const std::string& name = location.InternalId();
     std::shared_ptr<Asset> asset = bundle->LoadAsset(name, "Object");
     if (!asset) {
-      handle.Complete({}, false, "No asset '" + name + "' in bundle '" + bundle->Name() + "'");
+      handle.Complete(Failure("No asset '" + name + "' in bundle '" + bundle->Name() + "'"));
       return;
     }
     std::shared_ptr<Object> result = asset;
@@ -149,10 +148,10 @@ class BundledAssetProvider : public NamedProvider {
       result = nullptr;
     }
     if (!result) {
-      handle.Complete({}, false, "'" + name + "' is not a " + handle.Type());
+      handle.Complete(Failure("'" + name + "' is not a " + handle.Type()));
       return;
     }
-    handle.Complete(result, true, {});
+    handle.Complete(result);
   }
 };
 
@@ -164,12 +163,12 @@ class JsonAssetProvider : public NamedProvider {
   void Provide(ProvideHandle handle) override {
     std::string path = handle.Catalog().TransformInternalId(handle.Location());
     ReadLocalOrRemote(handle.Catalog(), path,
-                      [handle, path](bool ok, std::vector<std::uint8_t> bytes, std::string error) {
-                        if (!ok) {
-                          handle.Complete({}, false, error);
+                      [handle, path](Expected<std::vector<std::uint8_t>> bytes) {
+                        if (!bytes) {
+                          handle.Complete(bytes.error());
                           return;
                         }
-                        Parse(handle, path, std::string(bytes.begin(), bytes.end()));
+                        Parse(handle, path, std::string(bytes->begin(), bytes->end()));
                       });
   }
 
@@ -177,16 +176,16 @@ class JsonAssetProvider : public NamedProvider {
   static void Parse(const ProvideHandle& handle, const std::string& path, const std::string& text) {
     try {
       if (handle.Type() == ContentCatalog::kRuntimeDataType) {
-        handle.Complete(RuntimeData::Parse(text), true, {});
+        handle.Complete(RuntimeData::Parse(text));
       } else if (handle.Type() == ContentCatalog::kCatalogType) {
-        handle.Complete(ContentCatalogData::Parse(text, path), true, {});
+        handle.Complete(ContentCatalogData::Parse(text, path));
       } else {
         Json json = Json::parse(text, nullptr, false);
         if (json.is_discarded()) throw std::invalid_argument("Malformed JSON in " + path);
-        handle.Complete(json, true, {});
+        handle.Complete(json);
       }
     } catch (const std::exception& error) {
-      handle.Complete({}, false, error.what());
+      handle.Complete(Failure(error.what()));
     }
   }
 };
@@ -198,14 +197,13 @@ class TextDataProvider : public NamedProvider {
 
   void Provide(ProvideHandle handle) override {
     std::string path = handle.Catalog().TransformInternalId(handle.Location());
-    ReadLocalOrRemote(handle.Catalog(), path,
-                      [handle](bool ok, std::vector<std::uint8_t> bytes, std::string error) {
-                        if (!ok) {
-                          handle.Complete({}, false, error);
-                          return;
-                        }
-                        handle.Complete(std::string(bytes.begin(), bytes.end()), true, {});
-                      });
+    ReadLocalOrRemote(handle.Catalog(), path, [handle](Expected<std::vector<std::uint8_t>> bytes) {
+      if (!bytes) {
+        handle.Complete(bytes.error());
+        return;
+      }
+      handle.Complete(std::string(bytes->begin(), bytes->end()));
+    });
   }
 };
 
@@ -217,17 +215,16 @@ class ContentCatalogProvider : public NamedProvider {
   void Provide(ProvideHandle handle) override {
     std::string path = handle.Catalog().TransformInternalId(handle.Location());
     ReadLocalOrRemote(
-        handle.Catalog(), path,
-        [handle, path](bool ok, std::vector<std::uint8_t> bytes, std::string error) {
-          if (!ok) {
-            handle.Complete({}, false, error);
+        handle.Catalog(), path, [handle, path](Expected<std::vector<std::uint8_t>> bytes) {
+          if (!bytes) {
+            handle.Complete(bytes.error());
             return;
           }
           try {
             handle.Complete(
-                ContentCatalogData::Parse(std::string(bytes.begin(), bytes.end()), path), true, {});
+                ContentCatalogData::Parse(std::string(bytes->begin(), bytes->end()), path));
           } catch (const std::exception& failure) {
-            handle.Complete({}, false, failure.what());
+            handle.Complete(Failure(failure.what()));
           }
         });
   }

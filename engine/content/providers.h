@@ -2,12 +2,12 @@
 
 #include <memory>
 
+#include "engine/content/content_catalog.h"
 #include "engine/content/resource_provider.h"
 
 namespace engine {
 
 class AssetBundle;
-class ContentCatalog;
 
 // A loaded bundle as the bundle provider hands it to the providers of its assets.
 class AssetBundleResource : public IAssetBundleResource {
@@ -30,8 +30,7 @@ void AddBuiltInProviders(ContentCatalog& catalog);
 std::shared_ptr<AssetBundle> BundleFromDependencies(const ProvideHandle& handle);
 
 // Reads a local file or fetches a URL through the catalog's web transport, then calls `done`.
-void ReadLocalOrRemote(
-    ContentCatalog& catalog, const std::string& path,
-    std::function<void(bool ok, std::vector<std::uint8_t> bytes, std::string error)> done);
+void ReadLocalOrRemote(ContentCatalog& catalog, const std::string& path,
+                       ContentCatalog::Fetched done);
 
 }  // namespace engine

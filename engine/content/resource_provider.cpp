@@ -7,10 +7,10 @@ ProvideHandle::ProvideHandle(ContentCatalog& catalog, LocationPtr location, std:
     : state_(std::make_shared<State>(State{&catalog, std::move(location), std::move(type),
                                            std::move(dependencies), std::move(complete)})) {}
 
-void ProvideHandle::Complete(std::any result, bool success, std::string error) const {
+void ProvideHandle::Complete(Expected<std::any> result) const {
   if (state_->completed) return;
   state_->completed = true;
-  state_->complete(std::move(result), success, std::move(error));
+  state_->complete(std::move(result));
 }
 
 }  // namespace engine

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/content/resource_location.h"
+#include "engine/core/expected.h"
 
 namespace engine {
 
@@ -24,7 +25,7 @@ class IAssetBundleResource {
 // the completion, which a provider calls exactly once (now or later).
 class ProvideHandle {
  public:
-  using Completion = std::function<void(std::any result, bool success, std::string error)>;
+  using Completion = std::function<void(Expected<std::any> result)>;
 
   ProvideHandle(ContentCatalog& catalog, LocationPtr location, std::string type,
                 std::vector<std::any> dependencies, Completion complete);
@@ -34,7 +35,7 @@ class ProvideHandle {
   const std::string& Type() const { return state_->type; }
   const std::vector<std::any>& DependencyResults() const { return state_->dependencies; }
   ContentCatalog& Catalog() const { return *state_->catalog; }
-  void Complete(std::any result, bool success, std::string error) const;
+  void Complete(Expected<std::any> result) const;
 
  private:
   struct State {

@@ -3,9 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <optional>
 #include <stdexcept>
 #include <utility>
 
@@ -15,6 +12,7 @@
 #include "engine/content/bundle_writer.h"
 #include "engine/content/catalog_data.h"
 #include "engine/content/prefab_asset.h"
+#include "engine/core/file_io.h"
 #include "engine/core/path_safety.h"
 
 namespace engine {
@@ -25,15 +23,6 @@ namespace {
 
 constexpr std::array<const char*, 6> kExtensions = {".prefab", ".png",   ".txt",
                                                     ".json",   ".bytes", ".mat"};
-
-std::optional<std::vector<std::uint8_t>> ReadBytes(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in),
-                                  std::istreambuf_iterator<char>()};
-  if (in.bad()) return std::nullopt;
-  return bytes;
-}
 
 // An asset takes its file's name, without the folders.
 std::string NameOf(const std::string& path) { return path.substr(path.rfind('/') + 1); }
@@ -56,18 +45,25 @@ std::shared_ptr<Asset> Resources::Load(const std::string& path) {
   if (auto cached = cache_.find(path); cached != cache_.end()) {
     if (cached->second && !cached->second->IsDestroyed()) return cached->second;
   }
-  std::string error;
-  std::shared_ptr<Asset> asset = LoadFile(path, error);
+  Expected<std::shared_ptr<Asset>> asset = LoadFile(path);
   if (!asset) {
-    world_.GetLog().Error("Resources: cannot load '" + path + "': " + error);
+    world_.GetLog().Error("Resources: cannot load '" + path + "': " + asset.error().message);
     return nullptr;
   }
-  cache_[path] = asset;
-  return asset;
+  cache_[path] = *asset;
+  return *asset;
 }
 
 void Resources::Register(const std::string& path, std::shared_ptr<Asset> asset) {
+  registered_.insert(path);
   cache_[path] = std::move(asset);
+}
+
+void Resources::UnloadUnusedAssets() {
+  std::erase_if(cache_, [this](const auto& entry) {
+    return !registered_.contains(entry.first) && entry.second.use_count() == 1;
+  });
+  materialContext_.reset();
 }
 
 ResourceRequest Resources::LoadAsync(const std::string& path) {
@@ -98,11 +94,8 @@ void Resources::CompleteDue() {
   }
 }
 
-std::shared_ptr<Asset> Resources::LoadFile(const std::string& path, std::string& error) {
-  if (!IsSafeRelativeName(path)) {
-    error = "the path is not a safe relative name";
-    return nullptr;
-  }
+Expected<std::shared_ptr<Asset>> Resources::LoadFile(const std::string& path) {
+  if (!IsSafeRelativeName(path)) return Failure("the path is not a safe relative name");
   std::error_code failed;
   const fs::path folder =
       fs::weakly_canonical(fs::path(world_.GetPaths().streamingAssetsPath) / "Resources", failed);
@@ -110,57 +103,52 @@ std::shared_ptr<Asset> Resources::LoadFile(const std::string& path, std::string&
     const fs::path file = folder / (path + extension);
     if (!fs::is_regular_file(file, failed)) continue;
     if (!IsInsideFolder(folder, fs::canonical(file, failed))) {
-      error = "the file lies outside the Resources folder";
-      return nullptr;
+      return Failure("the file lies outside the Resources folder");
     }
-    auto bytes = ReadBytes(file);
-    if (!bytes) {
-      error = "the file cannot be read";
-      return nullptr;
-    }
-    return Read(extension, NameOf(path), *bytes, error);
+    Expected<std::string> text = ReadWholeFile(file);
+    if (!text) return text.error();
+    return Read(extension, NameOf(path), std::vector<std::uint8_t>(text->begin(), text->end()));
   }
-  error = "no such resource";
-  return nullptr;
+  return Failure("no such resource");
 }
 
-std::shared_ptr<Asset> Resources::Read(const std::string& extension, const std::string& name,
-                                       const std::vector<std::uint8_t>& bytes, std::string& error) {
+Expected<std::shared_ptr<Asset>> Resources::Read(const std::string& extension,
+                                                 const std::string& name,
+                                                 const std::vector<std::uint8_t>& bytes) {
   if (extension == ".prefab") {
     const Json json = Json::parse(bytes.begin(), bytes.end(), nullptr, false);
-    if (json.is_discarded()) {
-      error = "the prefab is not valid JSON";
-      return nullptr;
-    }
-    return PrefabAsset::FromJson(name, json, &error);
+    if (json.is_discarded()) return Failure("the prefab is not valid JSON");
+    Expected<std::shared_ptr<PrefabAsset>> prefab = PrefabAsset::FromJson(name, json);
+    if (!prefab) return prefab.error();
+    return std::shared_ptr<Asset>(*prefab);
   }
   if (extension == ".png") {
-    auto texture = Texture2D::FromPng(name, bytes);
-    if (!texture) error = "the file is not a readable PNG";
+    std::shared_ptr<Asset> texture = Texture2D::FromPng(name, bytes);
+    if (!texture) return Failure("the file is not a readable PNG");
     return texture;
   }
-  if (extension == ".mat") return ReadMaterial(name, bytes, error);
-  return std::make_shared<TextAsset>(name, bytes);
+  if (extension == ".mat") return ReadMaterial(name, bytes);
+  return std::shared_ptr<Asset>(std::make_shared<TextAsset>(name, bytes));
 }
 
 // The Material loader takes the bundle an asset comes from; a built-in material has none, so it
 // gets an empty one (a material names its textures and never loads them).
-std::shared_ptr<Asset> Resources::ReadMaterial(const std::string& name,
-                                               const std::vector<std::uint8_t>& bytes,
-                                               std::string& error) {
+Expected<std::shared_ptr<Asset>> Resources::ReadMaterial(const std::string& name,
+                                                         const std::vector<std::uint8_t>& bytes) {
   if (!materialContext_) {
     const std::string file = world_.GetPaths().temporaryCachePath + "/Resources.bundle";
-    if (BundleWriter("Resources").Write(file, &error)) {
-      materialContext_ = AssetBundle::LoadFromFile(file, std::nullopt, &error);
-    }
-    if (!materialContext_) return nullptr;
+    if (Status written = BundleWriter("Resources").Write(file); !written) return written.error();
+    Expected<std::shared_ptr<AssetBundle>> context = AssetBundle::LoadFromFile(file);
+    if (!context) return context.error();
+    materialContext_ = *context;
   }
   const AssetLoaders::Loader* loader = world_.Service<AssetLoaders>().Find(Material::kTypeName);
   try {
-    return (*loader)(name, bytes, *materialContext_);
+    std::shared_ptr<Asset> material = (*loader)(name, bytes, *materialContext_);
+    if (!material) return Failure("the material does not load");
+    return material;
   } catch (const std::exception& malformed) {
-    error = malformed.what();
-    return nullptr;
+    return Failure(malformed.what());
   }
 }
 

@@ -5,9 +5,11 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/content/asset.h"
+#include "engine/core/expected.h"
 #include "engine/core/world.h"
 
 namespace engine {
@@ -56,6 +58,10 @@ class Resources {
   std::shared_ptr<Asset> Load(const std::string& path);
   // `path` loads `asset` from now on, whatever the folder holds.
   void Register(const std::string& path, std::shared_ptr<Asset> asset);
+  // Forgets the loaded assets that nothing but this cache holds (a Ref alone keeps nothing), so
+  // they are destroyed and a later Load reads them again, and the loaders' scratch bundle.
+  // Registered assets stay.
+  void UnloadUnusedAssets();
   // Loads in the next frame's content phase, then runs the request's callbacks.
   ResourceRequest LoadAsync(const std::string& path);
 
@@ -64,15 +70,16 @@ class Resources {
 
   void Queue(std::shared_ptr<ResourceRequest::State> state);
   void CompleteDue();
-  std::shared_ptr<Asset> LoadFile(const std::string& path, std::string& error);
-  std::shared_ptr<Asset> Read(const std::string& extension, const std::string& name,
-                              const std::vector<std::uint8_t>& bytes, std::string& error);
-  std::shared_ptr<Asset> ReadMaterial(const std::string& name,
-                                      const std::vector<std::uint8_t>& bytes, std::string& error);
+  Expected<std::shared_ptr<Asset>> LoadFile(const std::string& path);
+  Expected<std::shared_ptr<Asset>> Read(const std::string& extension, const std::string& name,
+                                        const std::vector<std::uint8_t>& bytes);
+  Expected<std::shared_ptr<Asset>> ReadMaterial(const std::string& name,
+                                                const std::vector<std::uint8_t>& bytes);
 
   World& world_;
   World::HookId hook_;
   std::unordered_map<std::string, std::shared_ptr<Asset>> cache_;
+  std::unordered_set<std::string> registered_;
   std::vector<std::shared_ptr<ResourceRequest::State>> due_;
   std::shared_ptr<AssetBundle> materialContext_;
 };

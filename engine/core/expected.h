@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <string>
 #include <system_error>
+#include <type_traits>
 #include <utility>
 #include <variant>
 
@@ -14,7 +15,10 @@ struct Error {
   std::string message;
   std::error_code code;
 
-  bool IsNotFound() const { return code == std::errc::no_such_file_or_directory; }
+  // Nothing is there: the path is missing, or one of its folders is a plain file.
+  bool IsNotFound() const {
+    return code == std::errc::no_such_file_or_directory || code == std::errc::not_a_directory;
+  }
 };
 
 // The one result of a synchronous operation that can fail: a value or an Error, never thrown.
@@ -24,6 +28,13 @@ template <class T>
 class [[nodiscard]] Expected {
  public:
   Expected(T value) : state_(std::in_place_index<0>, std::move(value)) {}
+  // Anything a T can be made of, as the standard's expected allows (a result held as std::any).
+  template <class U>
+  requires(!std::is_same_v<std::remove_cvref_t<U>, T> &&
+           !std::is_same_v<std::remove_cvref_t<U>, Error> &&
+           !std::is_same_v<std::remove_cvref_t<U>, Expected> && std::is_constructible_v<T, U>)
+      Expected(U&& value)
+      : state_(std::in_place_index<0>, std::forward<U>(value)) {}
   Expected(Error error) : state_(std::in_place_index<1>, std::move(error)) {}
 
   bool has_value() const { return state_.index() == 0; }

@@ -25,10 +25,7 @@ Status BundleDownloadHandler::Receive(std::span<const std::uint8_t> data) {
 
 Status BundleDownloadHandler::Finish(const DownloadContext& context) {
   if (cached_) return FinishThroughCache(context);
-  std::string error;
-  bundle_ = AssetBundle::LoadFromMemory(std::move(bytes_), crc_, &error);
-  if (!bundle_) return Failure(error);
-  return {};
+  return Keep(AssetBundle::LoadFromMemory(std::move(bytes_), crc_));
 }
 
 Status BundleDownloadHandler::FinishThroughCache(const DownloadContext& context) {
@@ -40,14 +37,22 @@ Status BundleDownloadHandler::FinishThroughCache(const DownloadContext& context)
           *crc_, calculated, bundleName_));
     }
   }
-  BundleCache& cache = context.world.Service<ContentCatalog>().Bundles();
-  std::string error;
-  if (!cache.Store(bundleName_, hash_, bytes_, &error)) return Failure(error);
+  ContentCatalog& catalog = context.world.Service<ContentCatalog>();
+  AssetBundleRequestOptions options;
+  options.bundleName = bundleName_;
+  options.hash = hash_;
+  if (Status cached = catalog.CacheBundle(options, bytes_); !cached) return cached;
   bytes_.clear();
-  bundle_ = AssetBundle::LoadFromFile(cache.PathFor(bundleName_, hash_), std::nullopt, &error);
-  if (bundle_) return {};
-  cache.ClearByName(bundleName_);
-  return Failure(error);
+  BundleCache& cache = catalog.Bundles();
+  Status kept = Keep(AssetBundle::LoadFromFile(cache.PathFor(bundleName_, hash_)));
+  if (!kept) cache.ClearByName(bundleName_);
+  return kept;
+}
+
+Status BundleDownloadHandler::Keep(Expected<std::shared_ptr<AssetBundle>> bundle) {
+  if (!bundle) return bundle.error();
+  bundle_ = std::move(*bundle);
+  return {};
 }
 
 }  // namespace engine

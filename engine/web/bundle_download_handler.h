@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/expected.h"
 #include "engine/web/download_handler.h"
 
 namespace engine {
@@ -30,6 +31,7 @@ class BundleDownloadHandler : public DownloadHandler {
 
  private:
   Status FinishThroughCache(const DownloadContext& context);
+  Status Keep(Expected<std::shared_ptr<AssetBundle>> bundle);
 
   std::optional<std::uint32_t> crc_;
   std::string bundleName_;

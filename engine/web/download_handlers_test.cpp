@@ -164,9 +164,10 @@ class BundleDownloadTest : public DownloadTest {
  protected:
   BundleDownloadTest() {
     BundleWriter writer("scripts");
-    writer.Add("Assets/Scripts/Main.txt", "TextAsset", testing::Bytes("return 'main'"));
+    EXPECT_TRUE(
+        writer.Add("Assets/Scripts/Main.txt", "TextAsset", testing::Bytes("return 'main'")));
     const fs::path file = world.Root() / "scripts.bundle";
-    writer.Write(file.string());
+    EXPECT_TRUE(writer.Write(file.string()));
     bundle = testing::ReadBytes(file);
     crc = Crc32(bundle);
     ServeBytes("/scripts.bundle", bundle);

@@ -12,16 +12,16 @@ void ConnectContentCatalog(World& world) {
     // Looked up on each fetch: the client may already be gone while the World shuts down.
     WebClient* client = world.FindService<WebClient>();
     if (!client) {
-      done(false, {}, "No web client to fetch " + url);
+      done(Failure("No web client to fetch " + url));
       return;
     }
     auto request = WebRequest::Get(url);
     request->OnCompleted([done = std::move(done)](WebRequest& finished) {
       if (finished.Result() != WebRequestResult::Success) {
-        done(false, {}, finished.Error());
+        done(Failure(finished.Error()));
         return;
       }
-      done(true, finished.DownloadHandlerAs<MemoryDownloadHandler>()->TakeBytes(), {});
+      done(finished.DownloadHandlerAs<MemoryDownloadHandler>()->TakeBytes());
     });
     client->Start(request);
   });

@@ -26,9 +26,9 @@ class WebCatalogTest : public testing::WebTest {
  protected:
   WebCatalogTest() {
     BundleWriter writer("scripts");
-    writer.Add(kAsset, "TextAsset", testing::Bytes("return 'remote'"));
+    EXPECT_TRUE(writer.Add(kAsset, "TextAsset", testing::Bytes("return 'remote'")));
     const std::string file = (world.Root() / "scripts.bundle").string();
-    writer.Write(file);
+    EXPECT_TRUE(writer.Write(file));
     const std::vector<std::uint8_t> bundle = testing::ReadBytes(file);
     server.ServeText("/cdn/scripts.bundle", std::string(bundle.begin(), bundle.end()),
                      "application/octet-stream");
@@ -89,10 +89,10 @@ TEST_F(WebCatalogTest, TheFetchAnswersOnceFromThePump) {
   };
   std::vector<Answer> answers;
   for (const char* path : {"/cdn/catalog.json", "/cdn/missing.json"}) {
-    catalog.GetWebFetch()(server.Url(path),
-                          [&](bool ok, std::vector<std::uint8_t> bytes, std::string error) {
-                            answers.push_back({ok, std::string(bytes.begin(), bytes.end()), error});
-                          });
+    catalog.GetWebFetch()(server.Url(path), [&](Expected<std::vector<std::uint8_t>> bytes) {
+      answers.push_back(bytes ? Answer{true, std::string(bytes->begin(), bytes->end()), {}}
+                              : Answer{false, {}, bytes.error().message});
+    });
   }
   EXPECT_TRUE(answers.empty());
   ASSERT_TRUE(world.StepUntil([&] { return answers.size() == 2; }));

@@ -334,7 +334,7 @@ TEST_F(HttpManagerTest, UploadFileOfTextThatIsNotBase64SendsNothing) {
 
 TEST_F(HttpManagerTest, BundleDownloadsReportTheBundleOrTheFailure) {
   engine::BundleWriter writer("scripts");
-  writer.Add("Assets/Scripts/Main.txt", "TextAsset", testing::Bytes("return 'main'"));
+  EXPECT_TRUE(writer.Add("Assets/Scripts/Main.txt", "TextAsset", testing::Bytes("return 'main'")));
   ASSERT_TRUE(writer.Write((world.Root() / "scripts.bundle").string()));
   const std::vector<std::uint8_t> bytes = testing::ReadBytes(world.Root() / "scripts.bundle");
   testing::LocalHttpServer server;

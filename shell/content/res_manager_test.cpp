@@ -58,7 +58,7 @@ class FixtureProvider : public engine::IResourceProvider {
       asset = std::make_shared<engine::TextAsset>(
           name, std::vector<std::uint8_t>(name.begin(), name.end()));
     }
-    handle.Complete(asset, true, {});
+    handle.Complete(asset);
   }
 
   bool deferred = false;

@@ -2,9 +2,9 @@
 
 #include <fmt/format.h>
 
-#include <fstream>
-#include <iterator>
+#include <string_view>
 
+#include "engine/core/file_io.h"
 #include "engine/core/path_safety.h"
 #include "engine/core/world.h"
 
@@ -37,14 +37,14 @@ fs::path BinarySerialize::PrepareFile(const std::string& path, const char* logFo
   engine::World& world = engine::World::Current();
   const std::string& persistent = world.GetPaths().persistentDataPath;
   if (persistent.empty()) throw std::logic_error("The persistent data folder is not set");
-  if (path.find('\0') != std::string::npos) {
-    throw std::invalid_argument("BinarySerialize refuses a path with a NUL character");
-  }
   std::string folderPart = path;
   std::string name;
   FormatPath(folderPart, name);
   const std::string folder = persistent + "/" + folderPart;
   const std::string file = folder + name;
+  if (engine::Status usable = engine::CheckUsablePath(file); !usable) {
+    throw std::invalid_argument("BinarySerialize refuses the path: " + usable.error().message);
+  }
 
   const fs::path root = fs::weakly_canonical(persistent);
   if (!engine::IsInsideFolder(root, fs::weakly_canonical(file))) {
@@ -56,19 +56,20 @@ fs::path BinarySerialize::PrepareFile(const std::string& path, const char* logFo
   return file;
 }
 
+// Replaced whole, so a failed or interrupted write leaves the old file as it was.
 void BinarySerialize::WriteFile(const fs::path& file, const std::vector<std::uint8_t>& bytes) {
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  if (!out) throw std::runtime_error("Could not create file '" + file.string() + "'");
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
-  out.flush();
-  if (!out) throw std::runtime_error("Could not write file '" + file.string() + "'");
+  const engine::Status written = engine::WriteFileReplacing(
+      file, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  if (!written) throw std::runtime_error(written.error().message);
 }
 
 std::vector<std::uint8_t> BinarySerialize::ReadFile(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw std::runtime_error("Could not find file '" + file.string() + "'");
-  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
+  const engine::Expected<std::string> bytes = engine::ReadWholeFile(file);
+  if (bytes) return std::vector<std::uint8_t>(bytes->begin(), bytes->end());
+  if (bytes.error().IsNotFound()) {
+    throw std::runtime_error("Could not find file '" + file.string() + "'");
+  }
+  throw std::runtime_error(bytes.error().message);
 }
 
 void BinarySerialize::CheckType(const engine::Json& stored, const std::string& expected) {

@@ -7,10 +7,12 @@
 #include <array>
 #include <cerrno>
 #include <span>
+#include <stdexcept>
 #include <string_view>
 #include <system_error>
 #include <utility>
 
+#include "engine/core/file_io.h"
 #include "engine/core/log.h"
 #include "shell/foundation/base64.h"
 #include "shell/foundation/text_decoding.h"
@@ -36,6 +38,21 @@ auto Guarded(std::string_view format, Work&& work, const Args&... args) -> declt
     return {};
   }
 }
+
+// Inside guarded work an engine failure is raised like every other file-system failure, so the
+// operation logs it with its own text.
+void Check(const engine::Status& status) {
+  if (!status) throw std::runtime_error(status.error().message);
+}
+
+template <class T>
+T Take(engine::Expected<T> result) {
+  if (!result) throw std::runtime_error(result.error().message);
+  return std::move(result).value();
+}
+
+// The file system would cut such a path short at its NUL and act on another file.
+void CheckUsable(const std::string& path) { Check(engine::CheckUsablePath(path)); }
 
 class FileDescriptor {
  public:
@@ -85,26 +102,6 @@ void WriteFile(const fs::path& path, std::string_view bytes) {
   file.Close();
 }
 
-std::string ReadFile(const fs::path& path) {
-  FileDescriptor file(path, O_RDONLY | O_CLOEXEC);
-  std::string bytes;
-  std::array<char, 16384> buffer;
-  while (std::size_t count = ReadSome(file, buffer, path)) bytes.append(buffer.data(), count);
-  return bytes;
-}
-
-// Our own loop rather than std::filesystem::copy_file, whose errors do not always name the cause.
-void CopyContents(const fs::path& from, const fs::path& to) {
-  FileDescriptor in(from, O_RDONLY | O_CLOEXEC);
-  FileDescriptor out(to, O_WRONLY | O_TRUNC | O_CLOEXEC);
-  std::array<char, 16384> buffer;
-  while (std::size_t count = ReadSome(in, buffer, from)) {
-    WriteAll(out, std::string_view(buffer.data(), count), to);
-  }
-  out.Close();
-  fs::permissions(to, fs::status(from).permissions());
-}
-
 // Never through a symlink: changing a link's target is not what the caller asked for.
 void ClearAttributes(const fs::path& path) {
   constexpr fs::perms kNormal = fs::perms::owner_read | fs::perms::owner_write;
@@ -113,37 +110,17 @@ void ClearAttributes(const fs::path& path) {
   fs::permissions(path, kNormal, fs::perm_options::add);
 }
 
-// A file made beside a target and renamed over it once complete; removed if never committed.
-class TemporaryBeside {
- public:
-  explicit TemporaryBeside(const fs::path& target) {
-    std::string name = target.string() + ".XXXXXX";
-    int fd = ::mkstemp(name.data());
-    if (fd < 0) ThrowLastError("cannot create temporary file", target);
-    ::close(fd);
-    path_ = name;
-  }
-  ~TemporaryBeside() {
-    std::error_code ignored;
-    if (!path_.empty()) fs::remove(path_, ignored);
-  }
-  TemporaryBeside(const TemporaryBeside&) = delete;
-  TemporaryBeside& operator=(const TemporaryBeside&) = delete;
-
-  const fs::path& Path() const { return path_; }
-  void CommitTo(const fs::path& target) {
-    fs::rename(path_, target);
-    path_.clear();
-  }
-
- private:
-  fs::path path_;
-};
-
+// Streamed in pieces, so a large file never sits in memory whole; the destination is replaced
+// only once the copy is complete, with the source's permissions.
 void CopyReplacing(const fs::path& from, const fs::path& to) {
-  TemporaryBeside copy(to);
-  CopyContents(from, copy.Path());
-  copy.CommitTo(to);
+  FileDescriptor in(from, O_RDONLY | O_CLOEXEC);
+  engine::ReplacingFile out = Take(engine::ReplacingFile::Begin(to));
+  std::array<char, 16384> buffer;
+  while (std::size_t count = ReadSome(in, buffer, from)) {
+    Check(out.Append(std::string_view(buffer.data(), count)));
+  }
+  fs::permissions(out.TemporaryPath(), fs::status(from).permissions());
+  Check(out.Commit());
 }
 
 // A rename cannot cross file systems; then the source is copied over and removed.
@@ -179,11 +156,16 @@ bool WildcardMatch(std::string_view name, std::string_view pattern) {
   return p == pattern.size();
 }
 
+// "*.*" is the platform's "every file": names without a point match it too.
+bool NameMatches(std::string_view name, std::string_view reg) {
+  return reg == "*.*" || WildcardMatch(name, reg);
+}
+
 // A symlink to a directory counts as a directory, and the walk does not enter it.
 std::vector<fs::path> ListFiles(const fs::path& folder, const std::string& reg) {
   std::vector<fs::path> files;
   for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
-    if (!entry.is_directory() && WildcardMatch(entry.path().filename().string(), reg)) {
+    if (!entry.is_directory() && NameMatches(entry.path().filename().string(), reg)) {
       files.push_back(entry.path());
     }
   }
@@ -212,6 +194,7 @@ bool WriteGuarded(std::string_view format, const std::string& outFile, std::stri
   return Guarded(
       format,
       [&] {
+        CheckUsable(outFile);
         FileHelper::CheckFileDir(outFile);
         ClearAttributes(outFile);
         WriteFile(outFile, bytes);
@@ -223,12 +206,14 @@ bool WriteGuarded(std::string_view format, const std::string& outFile, std::stri
 template <class Decode>
 auto ReadGuarded(std::string_view format, const std::string& inFile, Decode&& decode)
     -> std::optional<decltype(decode(std::string()))> {
-  if (inFile.empty() || !FileHelper::FileExists(inFile)) return std::nullopt;
+  if (inFile.empty()) return std::nullopt;
   return Guarded(
       format,
-      [&] {
+      [&]() -> std::optional<decltype(decode(std::string()))> {
+        CheckUsable(inFile);
+        if (!FileHelper::FileExists(inFile)) return std::nullopt;
         ClearAttributes(inFile);
-        return std::optional(decode(ReadFile(inFile)));
+        return decode(Take(engine::ReadWholeFile(inFile)));
       },
       inFile);
 }
@@ -237,12 +222,12 @@ auto ReadGuarded(std::string_view format, const std::string& inFile, Decode&& de
 
 bool FileHelper::FileExists(const std::string& path) {
   std::error_code ignored;
-  return !path.empty() && fs::is_regular_file(path, ignored);
+  return !path.empty() && engine::CheckUsablePath(path) && fs::is_regular_file(path, ignored);
 }
 
 bool FileHelper::DirExists(const std::string& path) {
   std::error_code ignored;
-  return !path.empty() && fs::is_directory(path, ignored);
+  return !path.empty() && engine::CheckUsablePath(path) && fs::is_directory(path, ignored);
 }
 
 std::optional<std::string> FileHelper::GetFileNameFromUrl(const std::string& url) {
@@ -256,6 +241,7 @@ std::optional<std::string> FileHelper::GetFileNameFromUrl(const std::string& url
 
 bool FileHelper::CheckFileDir(const std::string& filePath) {
   if (filePath.empty()) return false;
+  CheckUsable(filePath);
   fs::path folder = fs::path(filePath).parent_path();
   if (!folder.empty() && !fs::is_directory(folder)) fs::create_directories(folder);
   return true;
@@ -279,7 +265,8 @@ bool FileHelper::SafeWriteAllText(const std::string& outFile, const std::string&
   if (WriteGuarded("SafeWriteAllText failed! path = {0} with err = {1}", outFile, text)) {
     return true;
   }
-  SafeDeleteFile(outFile);
+  // A refused path was never written, so there is nothing to remove.
+  if (engine::CheckUsablePath(outFile)) SafeDeleteFile(outFile);
   return false;
 }
 
@@ -311,6 +298,7 @@ bool FileHelper::SafeClearDir(const std::string& folderPath) {
   return Guarded(
       "SafeClearDir failed! path = {0} with err = {1}",
       [&] {
+        CheckUsable(folderPath);
         if (DirExists(folderPath)) DeleteDirectory(folderPath);
         fs::create_directories(folderPath);
         return true;
@@ -323,6 +311,7 @@ bool FileHelper::SafeDeleteDir(const std::string& folderPath) {
   return Guarded(
       "SafeDeleteDir failed! path = {0} with err: {1}",
       [&] {
+        CheckUsable(folderPath);
         if (DirExists(folderPath)) DeleteDirectory(folderPath);
         return true;
       },
@@ -330,10 +319,12 @@ bool FileHelper::SafeDeleteDir(const std::string& folderPath) {
 }
 
 bool FileHelper::SafeDeleteFiles(const std::string& folderPath, const std::string& reg) {
-  if (!DirExists(folderPath)) return false;
+  if (folderPath.empty()) return false;
   return Guarded(
       "SafeDeleteFiles failed! path = {0} with err: {1}",
       [&] {
+        CheckUsable(folderPath);
+        if (!DirExists(folderPath)) return false;
         for (const fs::path& file : ListFiles(folderPath, reg)) SafeDeleteFile(file.string());
         return true;
       },
@@ -345,6 +336,7 @@ bool FileHelper::SafeDeleteFile(const std::string& filePath) {
   return Guarded(
       "SafeDeleteFile failed! path = {0} with err: {1}",
       [&] {
+        CheckUsable(filePath);
         if (FileExists(filePath)) {
           ClearAttributes(filePath);
           fs::remove(filePath);
@@ -360,6 +352,8 @@ bool FileHelper::SafeRenameFile(const std::string& sourceFileName,
   return Guarded(
       "SafeRenameFile failed! path = {0} with err: {1}",
       [&] {
+        CheckUsable(sourceFileName);
+        CheckUsable(destFileName);
         if (FileExists(sourceFileName)) {
           ClearAttributes(sourceFileName);
           Move(sourceFileName, destFileName);
@@ -370,14 +364,14 @@ bool FileHelper::SafeRenameFile(const std::string& sourceFileName,
 }
 
 bool FileHelper::SafeCopyFile(const std::string& fromFile, const std::string& toFile) {
-  if (!FileExists(fromFile)) return false;
+  if (fromFile.empty()) return false;
   return Guarded(
       "SafeCopyFile failed! formFile = {0}, toFile = {1}, with err = {2}",
       [&] {
-        if (!CheckFileDir(toFile)) {
-          throw fs::filesystem_error("cannot copy file", fromFile,
-                                     std::make_error_code(std::errc::invalid_argument));
-        }
+        CheckUsable(fromFile);
+        if (!FileExists(fromFile)) return false;
+        CheckUsable(toFile);
+        CheckFileDir(toFile);
         CopyReplacing(fromFile, toFile);
         return true;
       },
@@ -386,10 +380,13 @@ bool FileHelper::SafeCopyFile(const std::string& fromFile, const std::string& to
 
 bool FileHelper::SafeCopyDir(const std::string& fromDir, const std::string& toDir,
                              const std::string& reg) {
-  if (!DirExists(fromDir)) return false;
+  if (fromDir.empty()) return false;
   return Guarded(
       "SafeCopyDir failed! fromDir = {0}, toDir = {1}, with err = {2}",
       [&] {
+        CheckUsable(fromDir);
+        if (!DirExists(fromDir)) return false;
+        CheckUsable(toDir);
         fs::path from = TrimTrailingSlashes(fromDir);
         fs::path to = TrimTrailingSlashes(toDir);
         for (const fs::path& file : ListFiles(from, reg)) {
@@ -403,6 +400,7 @@ bool FileHelper::SafeCopyDir(const std::string& fromDir, const std::string& toDi
 std::int64_t FileHelper::GetFilesCount(const std::string& path) {
   std::int64_t count = 0;
   try {
+    CheckUsable(path);
     for (const fs::directory_entry& entry : fs::recursive_directory_iterator(path)) {
       if (!entry.is_directory()) ++count;
     }

@@ -12,6 +12,9 @@ namespace Common::Utils {
 //
 // Every "Safe" operation catches every failure, writes one error line naming itself, the path and
 // the failure's message to the current World's log, and returns false (or nullopt) instead.
+// A path holding a NUL character is such a failure for every operation (the file system would cut
+// it short and act on another file): the Safe operations log it, the existence tests give false
+// and CheckFileDir raises it.
 // Texts are UTF-8: writes emit no byte-order mark; reads skip one (UTF-8, UTF-16 or UTF-32, either
 // byte order) and convert from its encoding, and otherwise pass the bytes through as UTF-8.
 // Recursive operations never follow a symlink to a directory: the link is an entry of the tree,
@@ -46,14 +49,16 @@ class FileHelper {
   static bool SafeClearDir(const std::string& folderPath);
   // True also when there was nothing to delete.
   static bool SafeDeleteDir(const std::string& folderPath);
-  // Deletes every file below folderPath whose name matches reg ("*" any run, "?" one character).
+  // Deletes every file below folderPath whose name matches reg ("*" any run, "?" one character;
+  // "*.*" matches every name, also one without a point).
   static bool SafeDeleteFiles(const std::string& folderPath, const std::string& reg = "*.*");
   static bool SafeDeleteFile(const std::string& filePath);
   // The destination is replaced only once the source's contents are complete beside it, so a
   // failed move or copy leaves the old destination as it was.
   static bool SafeRenameFile(const std::string& sourceFileName, const std::string& destFileName);
   static bool SafeCopyFile(const std::string& fromFile, const std::string& toFile);
-  // Copies every file below fromDir matching reg to the same relative path below toDir.
+  // Copies every file below fromDir matching reg (as for SafeDeleteFiles) to the same relative
+  // path below toDir.
   static bool SafeCopyDir(const std::string& fromDir, const std::string& toDir,
                           const std::string& reg = "*.*");
   // Files below path, in all subdirectories. On a failure logs its message and returns the count

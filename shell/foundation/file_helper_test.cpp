@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstring>
 #include <functional>
+#include <map>
 
 #include "testing/files.h"
 #include "testing/test_world.h"
@@ -342,7 +343,8 @@ TEST_F(FileHelperTest, DeleteFilesMatchesNamesByWildcardInEverySubfolder) {
     Lines survivors;
   } cases[] = {{"*.hash", {"README", "a.txt", "ab.txt", "sub/abc.txt"}},
                {"a?.txt", {"README", "a.txt", "sub/abc.txt", "sub/deep/x.hash", "y.hash"}},
-               {"*.*", {"README"}},
+               {"*.*", {}},
+               {"*.", {"README", "a.txt", "ab.txt", "sub/abc.txt", "sub/deep/x.hash", "y.hash"}},
                {"*", {}}};
   for (const Case& c : cases) {
     for (const char* file :
@@ -503,6 +505,97 @@ TEST_F(FileHelperTest, CopyDirCopiesOnlyMatchingFiles) {
   EXPECT_EQ(FileHelper::GetFilesCount(Path("to")), 1);
   EXPECT_FALSE(FileHelper::SafeCopyDir(Path("missing"), Path("to")));
   EXPECT_FALSE(FileHelper::SafeCopyDir("", Path("to")));
+  EXPECT_TRUE(Errors().empty());
+}
+
+// Every file below `folder` with its contents, so a test can see that nothing was touched.
+std::map<std::string, std::string> Snapshot(const fs::path& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    std::string relative = entry.path().lexically_relative(folder).string();
+    files[relative] = entry.is_regular_file() ? testing::ReadText(entry.path()) : "<dir>";
+  }
+  return files;
+}
+
+TEST_F(FileHelperTest, APathHoldingNulIsRefusedByEveryOperationWithoutTouchingTheShorterPath) {
+  using namespace std::string_literals;
+  testing::WriteText(Path("d/keep"), "kept");
+  testing::WriteText(Path("d/sub/inner"), "inner");
+  const std::string d = Path("d");
+  const std::string file = d + "/keep\0.tmp"s;   // cut at the NUL: d/keep
+  const std::string folder = d + "/sub\0.tmp"s;  // cut at the NUL: d/sub
+  const std::map<std::string, std::string> before = Snapshot(d);
+  struct Case {
+    std::string prefix;  // of the one error line
+    std::function<bool()> refused;
+  };
+  const Case cases[] = {
+      {"SafeWriteAllBytes failed! path = " + file + " with err = ",
+       [&] { return !FileHelper::SafeWriteAllBytes(file, {'x'}); }},
+      {"SafeWriteAllLines failed! path = " + file + " with err = ",
+       [&] { return !FileHelper::SafeWriteAllLines(file, {"x"}); }},
+      {"SafeWriteAllText failed! path = " + file + " with err = ",
+       [&] { return !FileHelper::SafeWriteAllText(file, "x"); }},
+      {"SafeReadAllBytes failed! path = " + file + " with err = ",
+       [&] { return !FileHelper::SafeReadAllBytes(file); }},
+      {"SafeReadAllLines failed! path = " + file + " with err = ",
+       [&] { return !FileHelper::SafeReadAllLines(file); }},
+      {"SafeReadAllText failed! path = " + file + " with err = ",
+       [&] { return !FileHelper::SafeReadAllText(file); }},
+      {"SafeReadAllBytes failed! path = " + file + " with err = ",
+       [&] { return !FileHelper::SafeReadAllBase64(file); }},
+      {"SafeClearDir failed! path = " + folder + " with err = ",
+       [&] { return !FileHelper::SafeClearDir(folder); }},
+      {"SafeDeleteDir failed! path = " + folder + " with err: ",
+       [&] { return !FileHelper::SafeDeleteDir(folder); }},
+      {"SafeDeleteFiles failed! path = " + folder + " with err: ",
+       [&] { return !FileHelper::SafeDeleteFiles(folder); }},
+      {"SafeDeleteFile failed! path = " + file + " with err: ",
+       [&] { return !FileHelper::SafeDeleteFile(file); }},
+      {"SafeRenameFile failed! path = " + file + " with err: ",
+       [&] { return !FileHelper::SafeRenameFile(file, d + "/moved"); }},
+      {"SafeRenameFile failed! path = " + d + "/keep with err: ",
+       [&] { return !FileHelper::SafeRenameFile(d + "/keep", file); }},
+      {fmt::format("SafeCopyFile failed! formFile = {}, toFile = {}/copy, with err = ", file, d),
+       [&] { return !FileHelper::SafeCopyFile(file, d + "/copy"); }},
+      {fmt::format("SafeCopyFile failed! formFile = {}/sub/inner, toFile = {}, with err = ", d,
+                   file),
+       [&] { return !FileHelper::SafeCopyFile(d + "/sub/inner", file); }},
+      {fmt::format("SafeCopyDir failed! fromDir = {}, toDir = {}/copy, with err = ", folder, d),
+       [&] { return !FileHelper::SafeCopyDir(folder, d + "/copy"); }},
+      {fmt::format("SafeCopyDir failed! fromDir = {}/sub, toDir = {}, with err = ", d, file),
+       [&] { return !FileHelper::SafeCopyDir(d + "/sub", file); }},
+      {"", [&] { return FileHelper::GetFilesCount(folder) == 0; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.prefix);
+    world.ClearLogs();
+    EXPECT_TRUE(c.refused());
+    ASSERT_EQ(Errors().size(), 1u) << ::testing::PrintToString(Errors());
+    EXPECT_TRUE(Errors()[0].starts_with(c.prefix)) << Errors()[0];
+    EXPECT_NE(Errors()[0].find("NUL", c.prefix.size()), std::string::npos) << Errors()[0];
+    EXPECT_EQ(Snapshot(d), before);
+  }
+  world.ClearLogs();
+  EXPECT_FALSE(FileHelper::FileExists(file));
+  EXPECT_FALSE(FileHelper::DirExists(folder));
+  EXPECT_THROW(FileHelper::CheckFileDir(d + "/made\0/below/file"s), std::exception);
+  EXPECT_EQ(Snapshot(d), before);
+  EXPECT_TRUE(Errors().empty());
+}
+
+TEST_F(FileHelperTest, TheDefaultPatternMatchesEveryNameAndAnExplicitOneIsLiteral) {
+  for (const char* file : {"README", "a.txt", "sub/Makefile", "sub/b.hash"}) {
+    testing::WriteText(Path(std::string("from/") + file), "x");
+  }
+  EXPECT_TRUE(FileHelper::SafeCopyDir(Path("from"), Path("all")));
+  EXPECT_EQ(Snapshot(Path("all")), Snapshot(Path("from")));
+  EXPECT_TRUE(FileHelper::SafeCopyDir(Path("from"), Path("dotted"), "*.?ash"));
+  EXPECT_EQ(Snapshot(Path("dotted")),
+            (std::map<std::string, std::string>{{"sub", "<dir>"}, {"sub/b.hash", "x"}}));
+  EXPECT_TRUE(FileHelper::SafeDeleteFiles(Path("from")));
+  EXPECT_EQ(FileHelper::GetFilesCount(Path("from")), 0);
   EXPECT_TRUE(Errors().empty());
 }
 

@@ -5,13 +5,17 @@
 #include "engine/core/scene.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/world.h"
+#include "shell/foundation/singleton.h"
 
 namespace Common::Template {
 
 // A manager component that exists once per World on the persistent scene object
 // "UGlobalGameObject", added by the first read of Instance(). Its Init runs when the
 // component is created; at quit the instance slot is cleared unless the derived class handles
-// the quit moment itself. Derived classes declare ENGINE_COMPONENT(T).
+// the quit moment itself. An Init that reads its own Instance() is refused with
+// SingletonException instead of recursing; as any failure of a creation moment, the engine logs
+// it as an exception line, and the component whose Init it cut short is the instance.
+// Derived classes declare ENGINE_COMPONENT(T).
 template <class T>
 class UGlobalSingleton : public engine::Behaviour {
  public:
@@ -20,6 +24,7 @@ class UGlobalSingleton : public engine::Behaviour {
   static T& Instance() {
     Slot& slot = SlotOf();
     if (!slot.instance) {
+      if (slot.initializing) throw ReadDuringInit<T>();
       engine::Ref<T> added = GlobalGameObject().template AddComponent<T>();
       slot.instance = added;
     }
@@ -52,7 +57,10 @@ class UGlobalSingleton : public engine::Behaviour {
 
   virtual void Init() {}
 
-  void Awake() final { Init(); }
+  void Awake() final {
+    SingletonInitScope<T> initializing(SlotOf().initializing);
+    Init();
+  }
   void OnApplicationQuit() override { SlotOf().instance = nullptr; }
 
  private:
@@ -60,6 +68,7 @@ class UGlobalSingleton : public engine::Behaviour {
     engine::Ref<T> instance;
     engine::Ref<engine::SceneObject> globalObject;
     engine::Ref<engine::Transform> globalTransform;
+    bool initializing = false;
   };
   static Slot& SlotOf() { return engine::World::Current().Service<Slot>(); }
 };

@@ -3,12 +3,11 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
-#include <limits>
 #include <stdexcept>
+#include <system_error>
 #include <unordered_set>
 
+#include "engine/core/file_io.h"
 #include "shell/foundation/text_decoding.h"
 
 namespace Common::Utils {
@@ -17,10 +16,12 @@ namespace {
 
 constexpr std::size_t kNone = std::string_view::npos;
 
-std::uint64_t AddSaturated(std::uint64_t a, std::uint64_t b) {
-  return b > std::numeric_limits<std::uint64_t>::max() - a
-             ? std::numeric_limits<std::uint64_t>::max()
-             : a + b;
+// UTF-16 code units of one byte of UTF-8: a continuation byte adds none, the lead of a
+// four-byte sequence two (a surrogate pair). A malformed byte counts as one character.
+std::uint64_t Utf16Units(char byte) {
+  const auto value = static_cast<unsigned char>(byte);
+  if ((value & 0xC0) == 0x80) return 0;
+  return value >= 0xF0 ? 2 : 1;
 }
 
 // Every character .NET's \s matches: ASCII controls 9-13, NEL, and the Unicode separators.
@@ -95,20 +96,20 @@ void LuaTextReader::CheckDepth(std::string_view text) {
   }
 }
 
-std::string LuaTextReader::ReadAllText(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (std::filesystem::is_directory(path) || !in) {
-    throw std::runtime_error(fmt::format("Cannot read {0}", path.string()));
+std::optional<std::string> LuaTextReader::ReadAllText(const std::filesystem::path& path) {
+  const engine::Expected<std::string> bytes = engine::ReadWholeFile(path);
+  if (bytes) return DecodeText(*bytes);
+  // A name below a plain file is as absent as a missing one.
+  if (bytes.error().IsNotFound()) {
+    return std::nullopt;
   }
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) throw std::runtime_error(fmt::format("Cannot read {0}", path.string()));
-  return DecodeText(bytes);
+  throw std::runtime_error(bytes.error().message);
 }
 
-std::size_t LuaTextReader::CharacterCount(std::string_view text) {
-  return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
-    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-  }));
+std::uint64_t LuaTextReader::Utf16Length(std::string_view text) {
+  std::uint64_t length = 0;
+  for (const char byte : text) length += Utf16Units(byte);
+  return length;
 }
 
 void LuaTextReader::Parse(LuaTextTable& top, std::string_view body) {
@@ -135,8 +136,8 @@ std::uint64_t LuaTextReader::Walk(std::size_t begin, std::size_t end, LuaTextTab
   std::unordered_set<std::string> countedKeys;
   std::uint64_t counted = 0;
   const auto tick = [&](std::uint64_t characters) {
-    counted = AddSaturated(counted, characters);
-    if (table) Report(characters);
+    counted += characters;
+    if (table && characters != 0) Report(characters);
   };
   std::string key;
   std::size_t tokenStart = begin;
@@ -144,8 +145,8 @@ std::uint64_t LuaTextReader::Walk(std::size_t begin, std::size_t end, LuaTextTab
   std::uint64_t autoIndex = 0;
   std::size_t i = begin;
   while (i < end) {
-    tick(1);
     const char c = text_[i];
+    tick(Utf16Units(c));
     if (c == ',') {
       // An odd number of quotes means the comma lies inside a string: the token runs on.
       if (quotes % 2 == 0) {
@@ -167,18 +168,20 @@ std::uint64_t LuaTextReader::Walk(std::size_t begin, std::size_t end, LuaTextTab
       if (key.empty()) key = std::to_string(++autoIndex);
       const bool taken = table ? table->m_dictTable.Contains(key) : countedKeys.contains(key);
       if (taken) {
-        // The repeat is dropped and the walk resumes inside it, within this body.
-        tick(Count(i + 1, bodyEnd));
-        ++i;
+        // The repeat is dropped whole: its body is counted, but its closing brace and a comma
+        // after it are passed over uncounted, so such a text never counts up to its length.
+        tick(Walk(i + 1, bodyEnd, nullptr));
+        i = close + 1;
+        if (i < end && text_[i] == ',') ++i;
       } else {
         if (table) {
           auto sub = std::make_shared<LuaTextTable>();
-          sub->m_uTotalParse = bodyEnd - (i + 1);
-          counted = AddSaturated(counted, Walk(i + 1, bodyEnd, sub.get()));
+          sub->m_uTotalParse = Utf16Length(text_.substr(i + 1, bodyEnd - (i + 1)));
+          counted += Walk(i + 1, bodyEnd, sub.get());
           table->m_iTotalWrite += sub->m_iTotalWrite;
           table->m_dictTable.Set(key, std::move(sub));
         } else {
-          counted = AddSaturated(counted, Count(i + 1, bodyEnd));
+          counted += Walk(i + 1, bodyEnd, nullptr);
           countedKeys.insert(key);
         }
         tick(1);
@@ -200,12 +203,6 @@ std::uint64_t LuaTextReader::Walk(std::size_t begin, std::size_t end, LuaTextTab
   }
   if (table) table->m_uCurrentPares = counted;
   return counted;
-}
-
-std::uint64_t LuaTextReader::Count(std::size_t begin, std::size_t end) {
-  const auto [known, added] = counts_.try_emplace({begin, end}, 0);
-  if (added) known->second = Walk(begin, end, nullptr);
-  return known->second;
 }
 
 // A brace without a match inside the body closes at the body's last character.
@@ -231,18 +228,15 @@ std::string LuaTextReader::Scalar(std::size_t begin, std::size_t end) const {
 }
 
 void LuaTextReader::Report(std::uint64_t counted) {
-  count_ = AddSaturated(count_, counted);
+  count_ += counted;
   if (static_cast<float>(count_) < static_cast<float>(top_.m_uTotalParse)) {
     Deliver(static_cast<float>(count_));
   }
 }
 
-// Counting one character at a time passes through the total before it goes on past it.
+// Every character is counted at most once, so only a walk that counted them all completes.
 void LuaTextReader::Finish() {
-  const auto total = static_cast<float>(top_.m_uTotalParse);
-  if (count_ == 0 || static_cast<float>(count_) < total) return;
-  Deliver(total);
-  if (static_cast<float>(count_) != total) Deliver(static_cast<float>(count_));
+  if (count_ != 0 && count_ == top_.m_uTotalParse) Deliver(static_cast<float>(count_));
 }
 
 void LuaTextReader::Deliver(float value) {

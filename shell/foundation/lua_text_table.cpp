@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "engine/core/log.h"
+#include "engine/core/world.h"
 #include "shell/foundation/lua_text_reader.h"
 #include "shell/foundation/lua_text_writer.h"
 
@@ -17,6 +18,11 @@ bool ResultProgress::_Update(float value) {
   if (total != 0) m_fProgress = value / total;
   if (m_fProgress == 1.0f) m_bIsDone = true;
   return m_bIsDone;
+}
+
+void ResultProgress::End(bool failed) {
+  m_bIsFailed = failed;
+  m_bIsEnded = true;
 }
 
 ParseResult::ParseResult(float _fTotal, UpdateResult& _ur, SetResultObj& _sro)
@@ -49,17 +55,17 @@ std::shared_ptr<LuaTextTable> LuaTextTable::ParseFromStringEx(std::string_view _
 }
 
 std::shared_ptr<LuaTextTable> LuaTextTable::ParseFromFile(const std::filesystem::path& _filePath) {
-  if (!std::filesystem::exists(_filePath)) return nullptr;
-  return ParseFromString(LuaTextReader::ReadAllText(_filePath));
+  const std::optional<std::string> text = LuaTextReader::ReadAllText(_filePath);
+  return text ? ParseFromString(*text) : nullptr;
 }
 
 std::shared_ptr<LuaTextTable> LuaTextTable::ParseFromFileEx(
     const std::filesystem::path& _filePath) {
-  if (!std::filesystem::exists(_filePath)) return nullptr;
-  const std::string text = LuaTextReader::ReadAllText(_filePath);
+  const std::optional<std::string> text = LuaTextReader::ReadAllText(_filePath);
+  if (!text) return nullptr;
   engine::LogInfo(fmt::format("{0} ReadAllText-->[{1}][{2}]", _filePath.string(),
-                              LuaTextReader::CharacterCount(text), text));
-  return ParseFromStringEx(text);
+                              LuaTextReader::Utf16Length(*text), *text));
+  return ParseFromStringEx(*text);
 }
 
 std::shared_ptr<ParseResult> LuaTextTable::ParseFromStringAsync(std::string_view _lstr) {
@@ -72,14 +78,14 @@ std::shared_ptr<ParseResult> LuaTextTable::ParseFromStringExAsync(std::string_vi
 
 std::shared_ptr<ParseResult> LuaTextTable::ParseFormFileAsync(
     const std::filesystem::path& _filePath) {
-  if (!std::filesystem::exists(_filePath)) return nullptr;
-  return ParseFromStringAsync(LuaTextReader::ReadAllText(_filePath));
+  const std::optional<std::string> text = LuaTextReader::ReadAllText(_filePath);
+  return text ? ParseFromStringAsync(*text) : nullptr;
 }
 
 std::shared_ptr<ParseResult> LuaTextTable::ParseFormFileExAsync(
     const std::filesystem::path& _filePath) {
-  if (!std::filesystem::exists(_filePath)) return nullptr;
-  return ParseFromStringExAsync(LuaTextReader::ReadAllText(_filePath));
+  const std::optional<std::string> text = LuaTextReader::ReadAllText(_filePath);
+  return text ? ParseFromStringExAsync(*text) : nullptr;
 }
 
 std::string LuaTextTable::_Preproccess(std::string_view _lstr) {
@@ -95,7 +101,7 @@ std::string LuaTextTable::_Preproccess(std::string_view _lstr) {
 std::shared_ptr<LuaTextTable> LuaTextTable::_ParseFromString(std::string_view _lstr) {
   LuaTextReader::CheckDepth(_lstr);
   auto table = std::make_shared<LuaTextTable>();
-  table->m_uTotalParse = _lstr.size();
+  table->m_uTotalParse = LuaTextReader::Utf16Length(_lstr);
   LuaTextReader::Parse(*table, _lstr);
   return table;
 }
@@ -110,42 +116,73 @@ std::shared_ptr<ParseResult> LuaTextTable::_ParseFromStringExAsync(std::string_v
 
 std::shared_ptr<ParseResult> LuaTextTable::StartParse(std::string text) {
   LuaTextReader::CheckDepth(text);
+  const std::uint64_t total = LuaTextReader::Utf16Length(text);
   UpdateResult update;
   SetResultObj setResult;
-  auto result = std::make_shared<ParseResult>(static_cast<float>(text.size()), update, setResult);
-  std::shared_ptr<LuaTextTable> table(new LuaTextTable(text.size(), std::move(update)));
+  auto result = std::make_shared<ParseResult>(static_cast<float>(total), update, setResult);
+  std::shared_ptr<LuaTextTable> table(new LuaTextTable(total, std::move(update)));
   setResult(table);
   // The table joins its worker when destroyed, so the worker may hold it by address.
   LuaTextTable* target = table.get();
-  table->Thread(
-      std::thread([target, text = std::move(text)] { LuaTextReader::Parse(*target, text); }));
+  table->Thread(std::thread([target, text = std::move(text), progress = result->m_pProgress] {
+    LuaTextReader::Parse(*target, text);
+    progress->End(false);
+  }));
   return result;
 }
 
+namespace {
+
+// The log of the World in which a write began; a worker must not look for it later.
+engine::Log* CurrentLog() {
+  engine::World* world = engine::World::CurrentOrNull();
+  return world ? &world->GetLog() : nullptr;
+}
+
+void LogWriteFailure(engine::Log* log, std::string_view operation,
+                     const std::filesystem::path& path, const engine::Status& written) {
+  if (written || !log) return;
+  log->Error(fmt::format("{0} failed! path = {1} with err = {2}", operation, path.string(),
+                         written.error().message));
+}
+
+}  // namespace
+
 void LuaTextTable::WriteToFile(const std::filesystem::path& _path) {
-  LuaTextWriter::WriteToFile(*this, _path);
+  LogWriteFailure(CurrentLog(), "WriteToFile", _path, LuaTextWriter::WriteToFile(*this, _path));
 }
 
 void LuaTextTable::WriteToFileEx(const std::filesystem::path& _path, const std::string& _tabName) {
-  LuaTextWriter::WriteToFileEx(*this, _path, _tabName);
+  LogWriteFailure(CurrentLog(), "WriteToFileEx", _path,
+                  LuaTextWriter::WriteToFileEx(*this, _path, _tabName));
 }
 
 std::shared_ptr<WriteResult> LuaTextTable::WriteToFileAsync(const std::filesystem::path& _path) {
-  return StartWrite([this, _path] { WriteToFile(_path); });
+  return StartWrite("WriteToFileAsync", _path,
+                    [this, _path] { return LuaTextWriter::WriteToFile(*this, _path); });
 }
 
 std::shared_ptr<WriteResult> LuaTextTable::WriteToFileExAsync(const std::filesystem::path& _path,
                                                               const std::string& _tabName) {
-  return StartWrite([this, _path, _tabName] { WriteToFileEx(_path, _tabName); });
+  return StartWrite("WriteToFileExAsync", _path, [this, _path, _tabName] {
+    return LuaTextWriter::WriteToFileEx(*this, _path, _tabName);
+  });
 }
 
-std::shared_ptr<WriteResult> LuaTextTable::StartWrite(std::function<void()> write) {
+std::shared_ptr<WriteResult> LuaTextTable::StartWrite(std::string operation,
+                                                      std::filesystem::path path,
+                                                      std::function<engine::Status()> write) {
   // The previous worker still reads this table and owns its write sink.
   Thread(std::thread());
   UpdateResult update;
   auto result = std::make_shared<WriteResult>(TotalWrite(), update);
   m_pWriteUpdate = std::move(update);
-  Thread(std::thread(std::move(write)));
+  Thread(std::thread([write = std::move(write), operation = std::move(operation),
+                      path = std::move(path), log = CurrentLog(), progress = result->m_pProgress] {
+    const engine::Status written = write();
+    LogWriteFailure(log, operation, path, written);
+    progress->End(!written);
+  }));
   return result;
 }
 

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <thread>
 
+#include "engine/core/expected.h"
 #include "shell/foundation/ordered_slot_map.h"
 
 namespace Common::Utils {
@@ -30,11 +31,15 @@ class ResultProgress {
  public:
   explicit ResultProgress(float total) : m_fTotal(total) {}
   bool _Update(float value);
+  // The worker's last act, after its last report.
+  void End(bool failed);
 
   std::atomic<float> m_fTotal;
   std::atomic<float> m_fCurrent = 0;
   std::atomic<float> m_fProgress = 0;
   std::atomic<bool> m_bIsDone = false;
+  std::atomic<bool> m_bIsFailed = false;
+  std::atomic<bool> m_bIsEnded = false;
 };
 
 class ParseResult {
@@ -44,13 +49,18 @@ class ParseResult {
   ParseResult& operator=(const ParseResult&) = delete;
 
   bool IsDone() const { return m_pProgress->m_bIsDone; }
+  // The worker has finished. A parse that ended without being done never will be (a repeated
+  // sub-table key, an empty text); the table is then complete as far as the text allowed.
+  bool IsEnded() const { return m_pProgress->m_bIsEnded; }
   float Total() const { return m_pProgress->m_fTotal; }
   float Current() const { return m_pProgress->m_fCurrent; }
   float Progress() const { return m_pProgress->m_fProgress; }
-  // Set before the worker starts; the table must not be touched until IsDone.
+  // Set before the worker starts; the table must not be touched until IsDone or IsEnded.
   const std::shared_ptr<LuaTextTable>& Obj() const { return m_pObj; }
 
  private:
+  friend class LuaTextTable;
+
   void _SetResult(std::shared_ptr<LuaTextTable> _t) { m_pObj = std::move(_t); }
 
   std::shared_ptr<ResultProgress> m_pProgress;
@@ -62,11 +72,18 @@ class WriteResult {
   WriteResult(float _fTotal, UpdateResult& _ur);
 
   bool IsDone() const { return m_pProgress->m_bIsDone; }
+  // The worker has finished. A write that ended without being done either failed (IsFailed; the
+  // file is as it was) or wrote a count that never meets its total (a table without scalars, or
+  // a later write of the same table).
+  bool IsEnded() const { return m_pProgress->m_bIsEnded; }
+  bool IsFailed() const { return m_pProgress->m_bIsFailed; }
   float Total() const { return m_pProgress->m_fTotal; }
   float Current() const { return m_pProgress->m_fCurrent; }
   float Progress() const { return m_pProgress->m_fProgress; }
 
  private:
+  friend class LuaTextTable;
+
   std::shared_ptr<ResultProgress> m_pProgress;
 };
 
@@ -75,13 +92,16 @@ class WriteResult {
 // returns one in a shared_ptr, and a linked sub-table reaches its parent only while it lives.
 //
 // Reading strips comments and all white space, then walks the text once: a scalar needs a comma
-// after it, the first occurrence of a key wins, keyless sub-tables are numbered 1, 2, 3. Text
+// after it, the first occurrence of a key wins (a repeated sub-table is skipped whole), keyless
+// sub-tables are numbered 1, 2, 3. Lengths and parse counts are in UTF-16 code units. Text
 // nested deeper than kMaxDepth braces is rejected with std::invalid_argument. Writing puts one
 // entry per line, four-space indentation, LF endings, after a UTF-8 byte-order mark, into a
-// temporary file beside the target that then replaces it.
+// temporary file beside the target that then replaces it; a failed write is logged as
+// "<operation> failed! path = <path> with err = <message>" (never with the table's contents).
 //
-// An asynchronous call runs on a worker thread of its own; until its result is done the table
-// belongs to that worker. A new asynchronous call on a table and its destructor join the last one.
+// An asynchronous call runs on a worker thread of its own; until its result is done or has ended
+// the table belongs to that worker. A new asynchronous call on a table and its destructor join the
+// last one.
 class LuaTextTable : public std::enable_shared_from_this<LuaTextTable> {
  public:
   // The preprocessing pattern; the reader implements it by hand.
@@ -96,7 +116,8 @@ class LuaTextTable : public std::enable_shared_from_this<LuaTextTable> {
   static std::shared_ptr<LuaTextTable> ParseFromString(std::string_view _lstr);
   // Throws std::invalid_argument when the stripped text has no "}" after its first "{".
   static std::shared_ptr<LuaTextTable> ParseFromStringEx(std::string_view _lstr);
-  // A missing file gives null; a file that cannot be read throws std::runtime_error.
+  // A missing file gives null; a file that cannot be read (or a path holding NUL) throws
+  // std::runtime_error.
   static std::shared_ptr<LuaTextTable> ParseFromFile(const std::filesystem::path& _filePath);
   static std::shared_ptr<LuaTextTable> ParseFromFileEx(const std::filesystem::path& _filePath);
   static std::shared_ptr<ParseResult> ParseFromStringAsync(std::string_view _lstr);
@@ -104,7 +125,7 @@ class LuaTextTable : public std::enable_shared_from_this<LuaTextTable> {
   static std::shared_ptr<ParseResult> ParseFormFileAsync(const std::filesystem::path& _filePath);
   static std::shared_ptr<ParseResult> ParseFormFileExAsync(const std::filesystem::path& _filePath);
 
-  // A file that cannot be written is left as it was; nothing is raised.
+  // A file that cannot be written is left as it was and the failure logged; nothing is raised.
   void WriteToFile(const std::filesystem::path& _path);
   void WriteToFileEx(const std::filesystem::path& _path,
                      const std::string& _tabName = "UnknowName");
@@ -146,7 +167,8 @@ class LuaTextTable : public std::enable_shared_from_this<LuaTextTable> {
   static std::shared_ptr<LuaTextTable> _ParseFromStringEx(std::string_view _lstr);
   static std::shared_ptr<ParseResult> _ParseFromStringExAsync(std::string_view _lstr);
   static std::shared_ptr<ParseResult> StartParse(std::string text);
-  std::shared_ptr<WriteResult> StartWrite(std::function<void()> write);
+  std::shared_ptr<WriteResult> StartWrite(std::string operation, std::filesystem::path path,
+                                          std::function<engine::Status()> write);
 
   OrderedSlotMap<std::optional<std::string>> m_dictValue;
   OrderedSlotMap<std::shared_ptr<LuaTextTable>> m_dictTable;
@@ -154,8 +176,6 @@ class LuaTextTable : public std::enable_shared_from_this<LuaTextTable> {
   UpdateResult m_pWriteUpdate;
   WriteCountUpdater m_pUpdater;
   std::thread m_pThread;
-  // Counted exactly; a repeated sub-table key can make the parse count exceed the text length
-  // many times over, so it saturates instead of wrapping.
   std::uint64_t m_uTotalParse = 0;
   std::uint64_t m_uCurrentPares = 0;
   std::int64_t m_iTotalWrite = 0;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -80,10 +81,11 @@ INSTANTIATE_TEST_SUITE_P(
         ReaderCase{"HyphensInValueStartAComment", "a=\"x--y\",\nb=2,", {{"xb", "2"}}, {}},
         ReaderCase{"UnmatchedBraceClosesAtLastCharacter", "a={b=1,", {}, {"a"}},
         ReaderCase{"UnmatchedBraceAtEndIsEmpty", "a={", {}, {"a"}},
-        ReaderCase{"RepeatedSubTableIsWalkedAsParent",
-                   "t={a=1,},t={b=2,},",
-                   {{"b", "2"}, {"", "}"}},
-                   {"t"}},
+        ReaderCase{"RepeatedSubTableIsSkippedWhole", "t={a=1,},t={b=2,},", {}, {"t"}},
+        ReaderCase{"RepeatedSubTableKeepsNothingInTheParent",
+                   "a={x=1,},a={y=2,},b=3,",
+                   {{"b", "3"}},
+                   {"a"}},
         ReaderCase{"EmptyText", "", {}, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -96,13 +98,56 @@ TEST(LuaTextTable, SubTablesHoldTheirEntriesAndCounts) {
   EXPECT_EQ((*table)["missing"], nullptr);
 }
 
-TEST(LuaTextTable, NestedRepeatedKeysFinishAndSaturateTheCount) {
-  // Each repeat is walked again within its parent, doubling the count per level.
+TEST(LuaTextTable, ARepeatedSubTableKeepsTheFirstAndLeavesItsBraceAndCommaUncounted) {
+  const auto table = LuaTextTable::ParseFromString("a={x=1,},a={y=2,},b=3,");
+  EXPECT_EQ(Dump(*table), "b=3;a{x=1;}");
+  EXPECT_EQ(table->TotalWrite(), 2.0f);
+  EXPECT_EQ(table->CurrentPares(), table->TotalParse() - 2);
+
+  // Nested repeats: every level drops one repeat, whose brace and comma go uncounted.
   std::string text = "a={},";
   for (int i = 0; i < 150; ++i) text = "a={},a={" + text + "},";
-  const auto table = LuaTextTable::ParseFromString(text);
-  EXPECT_EQ(TableKeys(*table), std::vector<std::string>{"a"});
-  EXPECT_GT(table->CurrentPares(), 1e18f);
+  const auto nested = LuaTextTable::ParseFromString(text);
+  EXPECT_EQ(Dump(*nested), "a{}");
+  EXPECT_EQ(nested->CurrentPares(), nested->TotalParse() - 300);
+}
+
+TEST(LuaTextTable, AnAsyncParseThatCanNeverBeDoneStillEnds) {
+  const auto result = LuaTextTable::ParseFromStringAsync("a={x=1,},a={y=2,},b=3,");
+  while (!result->IsEnded()) std::this_thread::yield();
+  EXPECT_FALSE(result->IsDone());
+  EXPECT_EQ(result->Current(), result->Total() - 2);
+  EXPECT_EQ(Dump(*result->Obj()), "b=3;a{x=1;}");
+}
+
+TEST(LuaTextTable, LengthsAndCountsAreUtf16CodeUnits) {
+  testing::TestWorld world;
+  struct Case {
+    std::string text;
+    float units;
+  } cases[] = {{"a=\"\xC3\xA9\",", 6},          // é: one unit, two bytes
+               {"a=\"\xE2\x82\xAC\",", 6},      // €: one unit, three bytes
+               {"a=\"\xF0\x9F\x98\x80\",", 7},  // 😀: a surrogate pair, four bytes
+               {"t={\xC3\xA9=1,},", 9}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const auto table = LuaTextTable::ParseFromString(c.text);
+    EXPECT_EQ(table->TotalParse(), c.units);
+    EXPECT_EQ(table->CurrentPares(), c.units);
+    const auto result = LuaTextTable::ParseFromStringAsync(c.text);
+    EXPECT_EQ(result->Total(), c.units);
+    while (!result->IsEnded()) std::this_thread::yield();
+    EXPECT_TRUE(result->IsDone());
+
+    const auto path = world.Root() / "units.txt";
+    testing::WriteText(path, "t = {" + c.text + "}");
+    world.ClearLogs();
+    LuaTextTable::ParseFromFileEx(path);
+    const std::string length = std::to_string(static_cast<int>(c.units) + 6);
+    EXPECT_TRUE(world.Logged(engine::LogType::Log, path.string() + " ReadAllText-->[" + length +
+                                                       "][t = {" + c.text + "}]"));
+  }
+  EXPECT_EQ(LuaTextTable::ParseFromString("t={\xC3\xA9=1,},")->Item("t")->TotalParse(), 4.0f);
 }
 
 TEST(LuaTextTable, RejectsNestingBeyondTheCap) {
@@ -223,11 +268,104 @@ TEST(LuaTextTable, WrittenFilesReadBackThroughTheMatchingReader) {
             scalars + "Unknow_5{" + inner + "}");
 }
 
-TEST(LuaTextTable, FailedWriteLeavesNothingBehind) {
+TEST(LuaTextTable, APathHoldingNulIsRefusedByEveryFileOperation) {
+  testing::TestWorld world;
+  const auto kept = world.Root() / "d" / "keep";
+  testing::WriteText(kept, kKeyStore);
+  const std::filesystem::path refused = kept.string() + std::string("\0.txt", 5);
+  EXPECT_THROW(LuaTextTable::ParseFromFile(refused), std::runtime_error);
+  EXPECT_THROW(LuaTextTable::ParseFromFileEx(refused), std::runtime_error);
+  EXPECT_THROW(LuaTextTable::ParseFormFileAsync(refused), std::runtime_error);
+  EXPECT_THROW(LuaTextTable::ParseFormFileExAsync(refused), std::runtime_error);
+
+  const auto table = GoldenTable();
+  table->WriteToFile(refused);
+  table->WriteToFileEx(refused);
+  for (const auto& result :
+       {table->WriteToFileAsync(refused), table->WriteToFileExAsync(refused)}) {
+    while (!result->IsEnded()) std::this_thread::yield();
+    EXPECT_TRUE(result->IsFailed());
+  }
+  world.Step();
+  const std::vector<std::string> errors = world.Messages(engine::LogType::Error);
+  ASSERT_EQ(errors.size(), 4u);
+  for (const std::string& error : errors) EXPECT_NE(error.find("NUL"), std::string::npos) << error;
+  EXPECT_EQ(testing::ReadText(kept), kKeyStore);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(kept.parent_path()), {}), 1);
+}
+
+TEST(LuaTextTable, AFailedWriteLeavesNothingBehindAndLogsOneLineWithoutTheValues) {
   testing::TestWorld world;
   const auto target = world.Root() / "no-such-folder" / "out.txt";
-  EXPECT_NO_THROW(GoldenTable()->WriteToFile(target));
+  const auto table = GoldenTable();
+  table->SetField("secret", "hunter2");
+  EXPECT_NO_THROW(table->WriteToFile(target));
+  EXPECT_NO_THROW(table->WriteToFileEx(target));
   EXPECT_FALSE(std::filesystem::exists(target.parent_path()));
+  const std::vector<std::string> errors = world.Messages(engine::LogType::Error);
+  ASSERT_EQ(errors.size(), 2u);
+  const char* operations[] = {"WriteToFile", "WriteToFileEx"};
+  for (std::size_t i = 0; i < errors.size(); ++i) {
+    EXPECT_TRUE(errors[i].starts_with(std::string(operations[i]) +
+                                      " failed! path = " + target.string() + " with err = "))
+        << errors[i];
+    EXPECT_NE(errors[i].find("No such file or directory"), std::string::npos) << errors[i];
+    EXPECT_EQ(errors[i].find("hunter2"), std::string::npos) << errors[i];
+  }
+}
+
+TEST(LuaTextTable, AnAsyncWriteThatCannotReplaceItsTargetEndsFailedAndIsNeverDone) {
+  testing::TestWorld world;
+  const auto target = world.Root() / "taken";
+  testing::WriteText(target / "inside.txt", "a folder stands at the target");
+  const auto failed = GoldenTable()->WriteToFileExAsync(target, "Cfg");
+  EXPECT_TRUE(world.StepUntil([&] { return failed->IsEnded(); }));
+  EXPECT_TRUE(failed->IsFailed());
+  EXPECT_FALSE(failed->IsDone());
+  EXPECT_TRUE(std::filesystem::is_directory(target));
+  world.Step();
+  const std::vector<std::string> errors = world.Messages(engine::LogType::Error);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_TRUE(errors[0].starts_with("WriteToFileExAsync failed! path = " + target.string()))
+      << errors[0];
+
+  const auto written = GoldenTable()->WriteToFileAsync(world.Root() / "fine.txt");
+  while (!written->IsEnded()) std::this_thread::yield();
+  EXPECT_TRUE(written->IsDone());
+  EXPECT_FALSE(written->IsFailed());
+}
+
+TEST(LuaTextTable, AnIntegerHasOneOptionalSign) {
+  testing::TestWorld world;
+  struct Case {
+    const char* value;
+    const char* written;
+  } cases[] = {{"+5", "5"},
+               {"-5", "-5"},
+               {" -05 ", "-5"},
+               {"+-5", "\"+-5\""},
+               {"-+5", "\"-+5\""},
+               {"++5", "\"++5\""},
+               {"+", "\"+\""},
+               {"-", "\"-\""},
+               {"5-", "\"5-\""},
+               {"+9223372036854775807", "9223372036854775807"},
+               {"-9223372036854775808", "-9223372036854775808"},
+               {"9223372036854775808", "\"9223372036854775808\""}};
+  for (const Case& c : cases) {
+    auto table = std::make_shared<LuaTextTable>();
+    table->SetField("v", c.value);
+    table->WriteToFileEx(world.Root() / "signs.txt", "T");
+    EXPECT_EQ(testing::ReadText(world.Root() / "signs.txt"),
+              std::string("\xEF\xBB\xBFT = {\n    [\"v\"] = ") + c.written + ",\n}\n")
+        << c.value;
+  }
+  auto keyed = std::make_shared<LuaTextTable>();
+  keyed->SetField("+-5", "x");
+  keyed->SetField("+6", "y");
+  keyed->WriteToFile(world.Root() / "keys.txt");
+  EXPECT_EQ(testing::ReadText(world.Root() / "keys.txt"),
+            "\xEF\xBB\xBF[\"+-5\"] = \"x\",\n[6] = \"y\",\n");
 }
 
 TEST(LuaTextTable, FieldsKeepOrderReuseFreedSlotsAndReportToParent) {
@@ -270,6 +408,7 @@ TEST(LuaTextTable, AsyncParseReachesDoneWithRisingProgress) {
 TEST(LuaTextTable, AsyncParseOfEmptyTextNeverProgresses) {
   const auto result = LuaTextTable::ParseFromStringAsync(" -- nothing\n");
   result->Obj()->Thread(std::thread());
+  EXPECT_TRUE(result->IsEnded());
   EXPECT_FALSE(result->IsDone());
   EXPECT_EQ(result->Progress(), 0.0f);
   EXPECT_EQ(result->Obj()->Value().Size(), 0u);
@@ -287,6 +426,8 @@ TEST(LuaTextTable, TwoAsyncWritesInARow) {
   EXPECT_EQ(first->Total(), 3.0f);
   table->Thread(std::thread());
   // The write count is never reset, so the second write overshoots its total.
+  EXPECT_TRUE(second->IsEnded());
+  EXPECT_FALSE(second->IsFailed());
   EXPECT_FALSE(second->IsDone());
   EXPECT_EQ(second->Current(), 12.0f);
   EXPECT_EQ(testing::ReadBytes(path), testing::Bytes(kGoldenEx));

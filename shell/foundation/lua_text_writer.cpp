@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
-#include <fstream>
 #include <functional>
 #include <string_view>
 #include <system_error>
-#include <thread>
+
+#include "engine/core/file_io.h"
 
 namespace Common::Utils {
 
@@ -22,18 +22,20 @@ std::string_view TrimWhite(std::string_view text) {
   return text.substr(first, text.find_last_not_of(white) - first + 1);
 }
 
-// A signed 64-bit decimal integer with optional surrounding white space and leading sign.
+// A signed 64-bit decimal integer with optional surrounding white space and one optional sign.
 std::optional<std::int64_t> AsInteger(std::string_view text) {
   text = TrimWhite(text);
-  if (text.starts_with('+')) text.remove_prefix(1);
-  const std::string_view digits = text.starts_with('-') ? text.substr(1) : text;
+  std::string_view digits = text;
+  if (digits.starts_with('+') || digits.starts_with('-')) digits.remove_prefix(1);
   if (digits.empty() ||
       !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
     return std::nullopt;
   }
+  // from_chars takes a "-" but no "+".
+  const std::string_view number = text.starts_with('+') ? digits : text;
   std::int64_t value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
+  if (error != std::errc() || end != number.data() + number.size()) return std::nullopt;
   return value;
 }
 
@@ -61,16 +63,16 @@ std::string ValueText(const std::optional<std::string>& value) {
 
 }  // namespace
 
-void LuaTextWriter::WriteToFile(LuaTextTable& table, const std::filesystem::path& path) {
-  Replace(path, table, [](LuaTextWriter& writer) {
+engine::Status LuaTextWriter::WriteToFile(LuaTextTable& table, const std::filesystem::path& path) {
+  return Replace(path, table, [](LuaTextWriter& writer) {
     writer.Scalars(writer.top_, "");
     writer.Tables(writer.top_, "", 0);
   });
 }
 
-void LuaTextWriter::WriteToFileEx(LuaTextTable& table, const std::filesystem::path& path,
-                                  const std::string& tabName) {
-  Replace(path, table, [&tabName](LuaTextWriter& writer) {
+engine::Status LuaTextWriter::WriteToFileEx(LuaTextTable& table, const std::filesystem::path& path,
+                                            const std::string& tabName) {
+  return Replace(path, table, [&tabName](LuaTextWriter& writer) {
     writer.out_ << tabName << " = {\n";
     writer.Scalars(writer.top_, std::string(kIndent));
     writer.Tables(writer.top_, std::string(kIndent), 1);
@@ -78,30 +80,17 @@ void LuaTextWriter::WriteToFileEx(LuaTextTable& table, const std::filesystem::pa
   });
 }
 
-LuaTextWriter::LuaTextWriter(LuaTextTable& top, std::ostream& out)
-    : top_(top), out_(out), chain_{&top}, total_(static_cast<float>(top.m_iTotalWrite)) {}
+LuaTextWriter::LuaTextWriter(LuaTextTable& top)
+    : top_(top), chain_{&top}, total_(static_cast<float>(top.m_iTotalWrite)) {}
 
-void LuaTextWriter::Replace(const std::filesystem::path& target, LuaTextTable& top,
-                            const std::function<void(LuaTextWriter&)>& body) {
-  // Named per thread, so writes of different tables to one target do not share it.
-  const std::filesystem::path temporary =
-      target.parent_path() /
-      (target.filename().string() + "." +
-       std::to_string(std::hash<std::thread::id>{}(std::this_thread::get_id())) + ".tmp");
-  std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-  if (!out) return;
-  LuaTextWriter writer(top, out);
-  out << "\xEF\xBB\xBF";
+engine::Status LuaTextWriter::Replace(const std::filesystem::path& target, LuaTextTable& top,
+                                      const std::function<void(LuaTextWriter&)>& body) {
+  LuaTextWriter writer(top);
+  writer.out_ << "\xEF\xBB\xBF";
   body(writer);
-  out.flush();
-  const bool written = static_cast<bool>(out);
-  out.close();
-  std::error_code ignored;
-  if (written && !out.fail()) {
-    std::filesystem::rename(temporary, target, ignored);
-  }
-  std::filesystem::remove(temporary, ignored);
-  writer.Finish();
+  engine::Status written = engine::WriteFileReplacing(target, writer.out_.view());
+  if (written) writer.Finish();
+  return written;
 }
 
 void LuaTextWriter::Scalars(const LuaTextTable& table, const std::string& indent) {

@@ -8,7 +8,8 @@ namespace Game {
 // A few small texts kept between runs in "versionCode" in the persistent data folder, as
 // Lua-table text. Every read and save opens the file anew. A missing, unreadable or rejected
 // file counts as empty, and its contents are never logged. A save rewrites the whole file through
-// a temporary file beside it, so an interrupted save leaves the old file as it was.
+// a temporary file beside it, so an interrupted save leaves the old file as it was (and the next
+// save removes the temporary it left). A save that cannot write logs its path and cause.
 class PersistentKeyStore {
  public:
   static constexpr const char* kFileName = "versionCode";

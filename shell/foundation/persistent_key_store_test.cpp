@@ -8,6 +8,9 @@
 
 #include <filesystem>
 #include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "shell/foundation/game_define.h"
 #include "testing/files.h"
@@ -127,16 +130,31 @@ TEST_F(KeyStore, CheckTapFlagMarksFreshInstallsAndUpgrades) {
   }
 }
 
-TEST_F(KeyStore, ASaveKilledHalfWayLeavesTheOldFile) {
+// Temporary files left beside the store.
+std::vector<std::string> Temporaries(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with(PersistentKeyStore::kFileName) && name.ends_with(".tmp")) {
+      names.push_back(name);
+    }
+  }
+  return names;
+}
+
+TEST_F(KeyStore, ASaveKilledHalfWayLeavesTheOldFileAndTheNextSaveClearsItsTemporary) {
   GameDefine::SaveKey("app_agreen", "1");
   const std::string before = StoreText();
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
     // The new file is longer than the limit, so writing it raises SIGXFSZ part of the way in.
+    // The save runs on a thread of its own: a writer other than the one that saves next.
     const rlimit limit{16, 16};
     setrlimit(RLIMIT_FSIZE, &limit);
-    GameDefine::SaveKey("a_rather_long_key_to_pass_the_limit", "123456789");
+    std::thread([] {
+      GameDefine::SaveKey("a_rather_long_key_to_pass_the_limit", "123456789");
+    }).join();
     _exit(0);
   }
   int status = 0;
@@ -145,6 +163,28 @@ TEST_F(KeyStore, ASaveKilledHalfWayLeavesTheOldFile) {
   EXPECT_EQ(WTERMSIG(status), SIGXFSZ);
   EXPECT_EQ(StoreText(), before);
   EXPECT_EQ(PersistentKeyStore::ReadPersistentValue("app_agreen"), "1");
+  const std::filesystem::path folder = world->GetPaths().persistentDataPath;
+  EXPECT_EQ(Temporaries(folder).size(), 1u);
+
+  GameDefine::SaveKey("tap_code", "1");
+  EXPECT_EQ(Temporaries(folder), std::vector<std::string>{});
+  EXPECT_EQ(PersistentKeyStore::ReadPersistentValue("app_agreen"), "1");
+  EXPECT_EQ(PersistentKeyStore::ReadPersistentValue("tap_code"), "1");
+}
+
+TEST_F(KeyStore, ASaveIntoAFolderThatCannotBeWrittenLogsItsFailureButNotTheValue) {
+  // Below a plain file nothing can be created, whoever runs the test.
+  testing::WriteText(world.Root() / "plain", "x");
+  world->GetPaths().persistentDataPath = (world.Root() / "plain").string();
+  GameDefine::SaveKey("app_agreen", "secret-value-17");
+  const std::vector<std::string> errors = world.Messages(engine::LogType::Error);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find(PersistentKeyStore::FilePath()), std::string::npos) << errors[0];
+  EXPECT_NE(errors[0].find("Not a directory"), std::string::npos) << errors[0];
+  for (const auto& entry : world.Logs()) {
+    EXPECT_EQ(entry.message.find("secret-value-17"), std::string::npos) << entry.message;
+  }
+  EXPECT_EQ(PersistentKeyStore::ReadPersistentValue("app_agreen"), "0");
 }
 
 }  // namespace

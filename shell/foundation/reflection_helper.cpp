@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <optional>
+#include <unordered_set>
 
+#include "engine/core/type_name.h"
 #include "engine/core/world.h"
 
 namespace Common::Utils {
@@ -10,6 +12,8 @@ namespace Common::Utils {
 struct ReflectionHelper::Registry {
   std::unordered_map<std::string, ClassEntry> classes;
   std::unordered_map<std::type_index, PropertyTable> properties;
+  // The C++ scopes of the registered classes, as ScopeKey spells them.
+  std::unordered_set<std::string> classScopes;
 };
 
 namespace {
@@ -83,7 +87,42 @@ std::string_view EnclosingFunction(std::string_view function) {
   return function;
 }
 
-std::optional<std::string_view> ClassOf(std::string_view function) {
+// The start of the qualified name that ends at `end`: back over "::" and template arguments.
+std::size_t QualifiedStart(std::string_view text, std::size_t end) {
+  std::size_t start = ComponentStart(text, end);
+  while (start >= 2 && text.substr(start - 2, 2) == "::") start = ComponentStart(text, start - 2);
+  return start;
+}
+
+// A scope as both the compiler's function names and the demangler spell it: template arguments
+// dropped, anonymous namespaces written alike.
+std::string ScopeKey(std::string_view scope) {
+  constexpr std::string_view kDemangledAnonymous = "(anonymous namespace)";
+  std::string key;
+  int depth = 0;
+  for (std::size_t i = 0; i < scope.size(); ++i) {
+    if (scope.substr(i).starts_with(kDemangledAnonymous)) {
+      key += "{anonymous}";
+      i += kDemangledAnonymous.size() - 1;
+    } else if (scope[i] == '<') {
+      ++depth;
+    } else if (scope[i] == '>') {
+      --depth;
+    } else if (depth == 0) {
+      key += scope[i];
+    }
+  }
+  return key;
+}
+
+// The last component of a qualified scope, without template arguments.
+std::string_view LastComponent(std::string_view scope) {
+  std::string_view name = scope.substr(ComponentStart(scope, scope.size()));
+  return name.substr(0, name.find('<'));
+}
+
+// The qualified scope that holds the function named by `function`.
+std::optional<std::string_view> ScopeOf(std::string_view function) {
   // Template functions end with " [with T = ...]".
   function = function.substr(0, function.find(" [with "));
   function = EnclosingFunction(function);
@@ -96,16 +135,26 @@ std::optional<std::string_view> ClassOf(std::string_view function) {
     if (scopeEnd == std::string_view::npos) return std::nullopt;
   }
   std::string_view scope = function.substr(0, scopeEnd);
-  std::string_view name = scope.substr(ComponentStart(scope, scope.size()));
-  name = name.substr(0, name.find('<'));
-  if (name.empty() || name == "{anonymous}") return std::nullopt;
-  return name;
+  return scope.substr(QualifiedStart(scope, scope.size()));
 }
 
 }  // namespace
 
 std::string ReflectionHelper::GetCurrentClassName(std::source_location where) {
-  return std::string(ClassOf(where.function_name()).value_or(kUnknownClassName));
+  const std::optional<std::string_view> scope = ScopeOf(where.function_name());
+  if (!scope) return std::string(kUnknownClassName);
+  const std::string_view caller = LastComponent(*scope);
+  if (caller.empty() || caller == "{anonymous}") return std::string(kUnknownClassName);
+  const std::size_t callerStart = ComponentStart(*scope, scope->size());
+  if (callerStart >= 2) {
+    const std::string_view outer = scope->substr(0, callerStart - 2);
+    const engine::World* world = engine::World::CurrentOrNull();
+    const Registry* registry = world ? world->FindService<Registry>() : nullptr;
+    if (registry && registry->classScopes.contains(ScopeKey(outer))) {
+      return std::string(LastComponent(outer));
+    }
+  }
+  return std::string(caller);
 }
 
 std::string ReflectionHelper::QualifiedName(std::string_view nameSpace, std::string_view className,
@@ -115,8 +164,11 @@ std::string ReflectionHelper::QualifiedName(std::string_view nameSpace, std::str
   return name;
 }
 
-ReflectionHelper::ClassEntry& ReflectionHelper::AddClass(const std::string& qualifiedName) {
-  ClassEntry& entry = engine::World::Current().Service<Registry>().classes[qualifiedName];
+ReflectionHelper::ClassEntry& ReflectionHelper::AddClass(const std::string& qualifiedName,
+                                                         const std::type_info& type) {
+  Registry& registry = engine::World::Current().Service<Registry>();
+  registry.classScopes.insert(ScopeKey(engine::DemangledName(type)));
+  ClassEntry& entry = registry.classes[qualifiedName];
   entry = ClassEntry{};
   return entry;
 }

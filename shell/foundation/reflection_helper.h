@@ -60,10 +60,12 @@ class ReflectionHelper {
 
   // The class of the function that calls this, read from the function's name as the compiler
   // gives it: the scope just before the function name. Code in a lambda reports the class of the
-  // function the lambda is written in; a member of a nested class reports the nested class
-  // itself. A name cannot tell a namespace from a class, so a free function in a namespace
-  // reports the namespace's last component. "UnknowClassName" for a function at global scope or
-  // in an anonymous namespace, and when the name cannot be parsed.
+  // function the lambda is written in. A member of a class nested in another reports the
+  // enclosing class (one level up). A name cannot tell a namespace from a class, so a class is
+  // known to enclose others once it is registered in the current World (Register, even with
+  // nothing more); a scope not registered counts as a namespace, and a free function in a
+  // namespace reports the namespace's last component. "UnknowClassName" for a function at global
+  // scope or in an anonymous namespace, and when the name cannot be parsed.
   static std::string GetCurrentClassName(
       std::source_location where = std::source_location::current());
 
@@ -86,7 +88,7 @@ class ReflectionHelper {
 
   static std::string QualifiedName(std::string_view nameSpace, std::string_view className,
                                    std::string_view assemblyName);
-  static ClassEntry& AddClass(const std::string& qualifiedName);
+  static ClassEntry& AddClass(const std::string& qualifiedName, const std::type_info& type);
   static PropertyTable& PropertiesOf(std::type_index type);
   // A std::any holding a std::shared_ptr of type `as`, or an empty one.
   static std::any Make(const std::string& qualifiedName, const Arguments& args, std::type_index as);
@@ -154,8 +156,9 @@ template <class Class>
 ReflectionHelper::Registration<Class> ReflectionHelper::Register(std::string_view nameSpace,
                                                                  std::string_view className,
                                                                  std::string_view assemblyName) {
-  Registration<Class> registration(AddClass(QualifiedName(nameSpace, className, assemblyName)),
-                                   PropertiesOf(std::type_index(typeid(Class))));
+  Registration<Class> registration(
+      AddClass(QualifiedName(nameSpace, className, assemblyName), typeid(Class)),
+      PropertiesOf(std::type_index(typeid(Class))));
   registration.template Base<Class>();
   return registration;
 }

@@ -216,11 +216,18 @@ struct Box {
     *name = ReflectionHelper::GetCurrentClassName();
     return {};
   }
+  struct Item {
+    std::string FromMethod() { return ReflectionHelper::GetCurrentClassName(); }
+  };
 };
 
 std::string ClassNameInAnonymousNamespace() { return ReflectionHelper::GetCurrentClassName(); }
 
 TEST(ReflectionHelperClassName, NamesTheClassOfTheCallingFunction) {
+  testing::TestWorld world;
+  // Registered, so its name is known to be a class's and not a namespace's.
+  ReflectionHelper::Register<Loader>("Common.Utils", "Loader");
+  ReflectionHelper::Register<Box<int>>("Common.Utils", "Box");
   Loader loader;
   std::string boxed;
   Box<std::vector<int>>().FromMethod(&boxed);
@@ -236,8 +243,9 @@ TEST(ReflectionHelperClassName, NamesTheClassOfTheCallingFunction) {
       {"generic lambda in a member template", loader.FromTemplate(2.5), "Loader"},
       {"lambda in a member initializer", loader.fromInitializer(), "Loader"},
       {"call operator", loader(), "Loader"},
-      {"member of a nested class", Loader::Request().FromMethod(), "Request"},
+      {"member of a nested class", Loader::Request().FromMethod(), "Loader"},
       {"member of a class template", boxed, "Box"},
+      {"member of a class nested in a class template", Box<char>::Item().FromMethod(), "Box"},
       {"free function at global scope", ClassNameAtGlobalScope(), "UnknowClassName"},
       {"free function in an anonymous namespace", ClassNameInAnonymousNamespace(),
        "UnknowClassName"},

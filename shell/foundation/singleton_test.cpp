@@ -43,6 +43,19 @@ class GlobalA : public UGlobalSingleton<GlobalA> {
   void Init() override { ++initCalls; }
 };
 
+class GreedyGlobal : public UGlobalSingleton<GreedyGlobal> {
+  ENGINE_COMPONENT(GreedyGlobal)
+
+ public:
+  int initCalls = 0;
+
+ protected:
+  void Init() override {
+    ++initCalls;
+    Instance();
+  }
+};
+
 class GlobalB : public UGlobalSingleton<GlobalB> {
   ENGINE_COMPONENT(GlobalB)
 };
@@ -126,6 +139,25 @@ TEST(GlobalSingleton, ComponentsShareOneCreatedGlobalObjectKeptAcrossSceneLoads)
   world.Step();
   EXPECT_EQ(&GlobalA::Instance(), &a);
   EXPECT_EQ(a.initCalls, 1);
+}
+
+TEST(GlobalSingleton, AnInitThatReadsItsOwnInstanceIsRefusedInsteadOfRecursing) {
+  testing::TestWorld world;
+  const std::vector<std::string> refused{
+      "ThisGame.Probe.GreedyGlobalSingleton Instance is read during its own Init !!!!!"};
+  // Added directly while there is no instance: the read in its Init is refused all the same.
+  auto other = SceneObject::Create("Other");
+  Ref<GreedyGlobal> direct = other->AddComponent<GreedyGlobal>();
+  EXPECT_EQ(direct->initCalls, 1);
+  EXPECT_EQ(world.Messages(LogType::Exception), refused);
+  EXPECT_FALSE(SceneObject::Find("UGlobalGameObject"));
+
+  world.ClearLogs();
+  GreedyGlobal& made = GreedyGlobal::Instance();
+  EXPECT_EQ(made.initCalls, 1);
+  EXPECT_EQ(world.Messages(LogType::Exception), refused);
+  EXPECT_EQ(&GreedyGlobal::Instance(), &made);
+  EXPECT_EQ(made.GetSceneObject().GetComponents<GreedyGlobal>().size(), 1u);
 }
 
 TEST(GlobalSingleton, AnObjectTheSceneAlreadyHoldsIsBorrowedWithoutMarkingIt) {

@@ -8,6 +8,7 @@
 
 #include "engine/content/assets.h"
 #include "engine/content/async_operation.h"
+#include "engine/content/content_catalog.h"
 #include "engine/core/scene_object.h"
 #include "engine/lua/binding/lua_test_state.h"
 #include "testing/test_world.h"
@@ -92,13 +93,27 @@ TEST_F(BindEngineTest, SceneObjectsFromLua) {
               ::testing::HasSubstr("Transform child out of bounds"));
 }
 
+// Hands over one text asset, at once.
+class GreetingProvider : public IResourceProvider {
+ public:
+  const std::string& ProviderId() const override { return id_; }
+  void Provide(ProvideHandle handle) override {
+    std::shared_ptr<Object> greeting =
+        std::make_shared<TextAsset>("Greeting", std::vector<std::uint8_t>{'h', 'i'});
+    handle.Complete(greeting);
+  }
+  void Release(const IResourceLocation&, const std::any&) override {}
+
+ private:
+  std::string id_ = "Test.Greeting";
+};
+
 TEST_F(BindEngineTest, OperationHandleAndItsTextAsset) {
-  auto operation = std::make_shared<AsyncOperation>();
-  operation->world = &world.World();
-  operation->status = AsyncOperationStatus::Succeeded;
-  operation->done = true;
-  operation->object = std::make_shared<TextAsset>("Greeting", std::vector<std::uint8_t>{'h', 'i'});
-  Push(L, AsyncOperationHandle(operation));
+  auto& catalog = world->Service<ContentCatalog>();
+  catalog.AddProvider(std::make_shared<GreetingProvider>());
+  Push(L, catalog.LoadAssetAsync(std::make_shared<ResourceLocation>("Greeting", "Greeting",
+                                                                    "Test.Greeting", "TextAsset"),
+                                 "TextAsset"));
   lua_setglobal(L, "handle");
   const char* truths[] = {
       "handle:IsValid() and handle.IsDone",

@@ -97,9 +97,9 @@ TEST_F(BindWebTest, FailuresAndAbortsReadTheSameFromLua) {
 
 TEST_F(BindWebTest, ARequestMadeInCxxShowsItsBundleToLua) {
   BundleWriter writer("scripts");
-  writer.Add("Assets/Scripts/Main.txt", "TextAsset", testing::Bytes("return 1"));
+  EXPECT_TRUE(writer.Add("Assets/Scripts/Main.txt", "TextAsset", testing::Bytes("return 1")));
   const std::string file = (world.Root() / "scripts.bundle").string();
-  writer.Write(file);
+  EXPECT_TRUE(writer.Write(file));
   const std::string bytes = testing::ReadText(file);
   server.ServeText("/scripts.bundle", bytes, "application/octet-stream");
   auto request = WebRequest::Create(server.Url("/scripts.bundle"));

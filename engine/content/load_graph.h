@@ -1,0 +1,61 @@
+#pragma once
+
+#include <any>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/content/resource_location.h"
+#include "engine/core/expected.h"
+
+namespace engine {
+
+class AsyncOperation;
+class ContentCatalog;
+class OperationQueue;
+class World;
+
+// The catalog's reference-counted loads: one provision per location and type, shared by every
+// operation that needs it and by the provisions that depend on it, started once its
+// dependencies are loaded and released through its provider when the last holder lets go.
+// Provisions waiting on one dependency start in order of priority, higher first, then in the
+// order they asked.
+class LoadGraph {
+ public:
+  static constexpr int kDefaultPriority = 100;
+
+  // Turns the loaded result into the operation's outcome (Succeed or Fail).
+  using Finish = std::function<void(AsyncOperation& operation, const std::any& result)>;
+
+  LoadGraph(ContentCatalog& catalog, World& world, std::shared_ptr<OperationQueue> operations);
+  ~LoadGraph();
+  LoadGraph(const LoadGraph&) = delete;
+  LoadGraph& operator=(const LoadGraph&) = delete;
+
+  // Loads (or joins the load of) the location as `type` for a new operation, which holds the load
+  // until it is released. A failed load fails the operation; a loaded one goes to `finish`.
+  std::shared_ptr<AsyncOperation> Load(const LocationPtr& location, const std::string& type,
+                                       std::string debugName, Finish finish,
+                                       int priority = kDefaultPriority);
+
+ private:
+  struct Provision;
+  using ProvisionPtr = std::shared_ptr<Provision>;
+
+  ProvisionPtr Provide(const LocationPtr& location, const std::string& type, int priority);
+  void Start(const ProvisionPtr& provision);
+  void RunProvider(const ProvisionPtr& provision);
+  void Complete(const ProvisionPtr& provision, Expected<std::any> result);
+  void Release(const ProvisionPtr& provision);
+  static void Raise(const ProvisionPtr& provision, int priority);
+
+  ContentCatalog& catalog_;
+  World& world_;
+  std::shared_ptr<OperationQueue> operations_;
+  std::map<std::string, ProvisionPtr> provisions_;
+  std::vector<ProvisionPtr> abandoned_;  // released while their provider still works
+};
+
+}  // namespace engine
