@@ -1,10 +1,10 @@
 // Runs the dev runner on the packed sample application and reads what the game printed.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
+#include "testing/command.h"
 #include "testing/files.h"
 #include "testing/test_world.h"
 
@@ -12,63 +12,136 @@ namespace {
 
 namespace fs = std::filesystem;
 
-int RunCommand(const std::string& command) {
-  int status = std::system(command.c_str());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+class ScriptRunner : public ::testing::Test {
+ protected:
+  // Packs the sample application into <root>/sample; whether tarnwick-pack succeeded.
+  bool PackSample() {
+    return testing::RunCommand(std::string(TARNWICK_PACK_PATH) + " " + TARNWICK_SAMPLE_PATH + " " +
+                                   (world.Root() / "sample").string(),
+                               world.Root())
+               .status == 0;
+  }
 
-// Packs the sample application into <root>/sample; whether tarnwick-pack succeeded.
-bool PackSample(testing::TestWorld& world) {
-  return RunCommand(std::string(TARNWICK_PACK_PATH) + " " + TARNWICK_SAMPLE_PATH + " " +
-                    (world.Root() / "sample").string() + " > /dev/null") == 0;
-}
+  // Runs tarnwick with its data home and home inside the test's folder, never the real ones.
+  testing::CommandResult Tarnwick(const std::string& arguments,
+                                  const std::string& environment = "") {
+    return testing::RunCommand("XDG_DATA_HOME=" + dataHome.string() +
+                                   " HOME=" + (world.Root() / "home").string() + " " + environment +
+                                   " " + TARNWICK_PATH + " " + arguments,
+                               world.Root());
+  }
 
-TEST(ScriptRunner, RunsTheSampleGameUntilItQuits) {
+  std::string RunSample(const std::string& arguments = "") {
+    return "script --app " + app.string() + " " + arguments;
+  }
+
   testing::TestWorld world;
-  const fs::path app = world.Root() / "sample/app";
-  ASSERT_TRUE(PackSample(world));
-  const fs::path printed = world.Root() / "stdout.txt";
-  const fs::path logged = world.Root() / "stderr.txt";
-  int status = RunCommand(std::string(TARNWICK_PATH) + " script --app " + app.string() +
-                          " --data " + (world.Root() / "data").string() + " --frames 300 > " +
-                          printed.string() + " 2> " + logged.string());
-  EXPECT_EQ(status, 0) << testing::ReadText(logged);
-  std::string output = testing::ReadText(printed);
-  EXPECT_NE(output.find("Awake"), std::string::npos) << output;
-  EXPECT_NE(output.find("Init"), std::string::npos) << output;
-  EXPECT_NE(output.find("ran 90 frames"), std::string::npos) << output;
-  EXPECT_NE(output.find("Quit"), std::string::npos) << output;
+  fs::path app = world.Root() / "sample/app";
+  fs::path dataHome = world.Root() / "xdg";
+};
+
+TEST_F(ScriptRunner, RunsTheSampleGameUntilItQuits) {
+  ASSERT_TRUE(PackSample());
+  auto run = Tarnwick(RunSample("--data " + (world.Root() / "data").string() + " --frames 300"));
+  EXPECT_EQ(run.status, 0) << run.err;
+  for (const char* line : {"Awake", "Init", "ran 90 frames", "Quit"}) {
+    EXPECT_NE(run.out.find(line), std::string::npos) << run.out;
+  }
 }
 
-TEST(ScriptRunner, TheSampleGameCountsItsRunsInTheKeyStore) {
-  testing::TestWorld world;
-  const fs::path app = world.Root() / "sample/app";
-  ASSERT_TRUE(PackSample(world));
+TEST_F(ScriptRunner, TheSampleGameCountsItsRunsInTheKeyStore) {
+  ASSERT_TRUE(PackSample());
   const fs::path data = world.Root() / "data";
-  const fs::path printed = world.Root() / "stdout.txt";
-  const std::string run = "TARNWICK_SYSTEM_LANGUAGE=German " + std::string(TARNWICK_PATH) +
-                          " script --app " + app.string() + " --data " + data.string() + " > " +
-                          printed.string() + " 2> /dev/null";
-  ASSERT_EQ(RunCommand(run), 0);
-  ASSERT_EQ(RunCommand(run), 0);
-  EXPECT_NE(testing::ReadText(printed).find(
-                "run 2 in German, gateway http://127.0.0.1:8701/update_addr? of 1"),
+  const std::string language = "TARNWICK_SYSTEM_LANGUAGE=German";
+  ASSERT_EQ(Tarnwick(RunSample("--data " + data.string()), language).status, 0);
+  auto second = Tarnwick(RunSample("--data " + data.string()), language);
+  ASSERT_EQ(second.status, 0) << second.err;
+  EXPECT_NE(second.out.find("run 2 in German, gateway http://127.0.0.1:8701/update_addr? of 1"),
             std::string::npos)
-      << testing::ReadText(printed);
+      << second.out;
   EXPECT_EQ(testing::ReadText(data / "versionCode"),
             "\xEF\xBB\xBFUnknowName = {\n    [\"sample_runs\"] = 2,\n}\n");
 }
 
-TEST(ScriptRunner, FailsWhenTheFolderHoldsNoGame) {
-  testing::TestWorld world;
+TEST_F(ScriptRunner, WithoutDataTheKeyStoreLastsInTheApplicationsFolderOfTheDataHome) {
+  ASSERT_TRUE(PackSample());
+  ASSERT_EQ(Tarnwick(RunSample()).status, 0);
+  auto second = Tarnwick(RunSample());
+  ASSERT_EQ(second.status, 0) << second.err;
+  EXPECT_NE(second.out.find("run 2 in"), std::string::npos) << second.out;
+  EXPECT_TRUE(fs::exists(dataHome / "tarnwick/com.tarnwick.sample/versionCode"));
+  EXPECT_FALSE(fs::exists(world.Root() / "home"));
+}
+
+TEST_F(ScriptRunner, WithoutDataAnApplicationWithoutIdentifierIsRefused) {
+  ASSERT_TRUE(PackSample());
+  testing::WriteText(app / "build-settings.json", "{}");
+  auto run = Tarnwick(RunSample());
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.err.find("appIdentifier is missing"), std::string::npos) << run.err;
+  EXPECT_FALSE(fs::exists(dataHome));
+}
+
+// A frame limit reached while the scripts are still loading is a clean stop, said as such.
+TEST_F(ScriptRunner, AFrameLimitBeforeTheScriptsHaveLoadedEndsCleanly) {
+  ASSERT_TRUE(PackSample());
+  for (const char* frames : {"0", "1", "2"}) {
+    auto run =
+        Tarnwick(RunSample("--data " + (world.Root() / "data").string() + " --frames " + frames));
+    EXPECT_EQ(run.status, 0) << frames << ": " << run.err;
+    EXPECT_NE(run.err.find(std::string("tarnwick: stopped after ") + frames + " frames, before"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(run.out.find("Awake"), std::string::npos) << run.out;
+  }
+}
+
+TEST_F(ScriptRunner, AMissingMainFailsWithStatusOne) {
+  testing::WriteText(world.Root() / "src/Assets/Scripts/Other.txt", "print('other')");
+  ASSERT_EQ(
+      testing::RunCommand(std::string(TARNWICK_PACK_PATH) + " " + (world.Root() / "src").string() +
+                              " " + (world.Root() / "packed").string(),
+                          world.Root())
+          .status,
+      0);
+  auto run = Tarnwick("script --app " + (world.Root() / "packed/app").string() + " --data " +
+                      (world.Root() / "data").string());
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("tarnwick: \"Main\" failed to load"), std::string::npos) << run.err;
+}
+
+TEST_F(ScriptRunner, HelpExplainsEveryOptionAndExitsWithZero) {
+  auto top = Tarnwick("--help");
+  EXPECT_EQ(top.status, 0) << top.err;
+  EXPECT_NE(top.out.find("script"), std::string::npos) << top.out;
+  auto script = Tarnwick("script --help");
+  EXPECT_EQ(script.status, 0) << script.err;
+  for (const char* option :
+       {"--app", "--data", "--frames", "--dt", "XDG_DATA_HOME", "Exit status"}) {
+    EXPECT_NE(script.out.find(option), std::string::npos) << option << " in " << script.out;
+  }
+}
+
+TEST_F(ScriptRunner, BadArgumentsExitWithTwoAndSayWhatIsWrong) {
   testing::WriteText(world.Root() / "empty/placeholder", "");
-  EXPECT_EQ(RunCommand(std::string(TARNWICK_PATH) + " script --app " +
-                       (world.Root() / "nowhere").string() + " 2> /dev/null"),
-            2);
-  EXPECT_EQ(RunCommand(std::string(TARNWICK_PATH) + " script 2> /dev/null"), 2);
-  EXPECT_EQ(RunCommand(std::string(TARNWICK_PATH) + " script --app " +
-                       (world.Root() / "empty").string() + " --frames x 2> /dev/null"),
-            2);
+  const std::string empty = "script --app " + (world.Root() / "empty").string();
+  const std::pair<std::string, std::string> cases[] = {
+      {"", "subcommand"},
+      {"script", "--app is required"},
+      {"script --app " + (world.Root() / "nowhere").string(), "no application folder"},
+      {empty + " stray", "unknown argument 'stray'"},
+      {"script --bogus 1 --app x", "unknown argument '--bogus'"},
+      {empty + " --frames x", "--frames"},
+      {empty + " --frames -1", "--frames"},
+      {empty + " --frames", "--frames"},
+      {empty + " --dt 0", "--dt"},
+      {empty + " --dt 0.5", "--dt: 0.5 is above the engine's frame-time cap of 0.333333 s"},
+  };
+  for (const auto& [arguments, message] : cases) {
+    auto run = Tarnwick(arguments);
+    EXPECT_EQ(run.status, 2) << arguments << ": " << run.err;
+    EXPECT_NE(run.err.find(message), std::string::npos) << arguments << ": " << run.err;
+  }
 }
 
 }  // namespace

@@ -1,69 +1,62 @@
 // The headless client. `tarnwick script --app DIR [--data DIR] [--frames N] [--dt SECONDS]`
 // runs the Lua game of a packed application folder without gateways.
-#include <charconv>
-#include <cstdio>
-#include <cstring>
+#include <cstdlib>
+#include <limits>
 #include <string>
-#include <string_view>
 
+#include "app/command_line.h"
 #include "app/script_runner.h"
+#include "engine/core/time.h"
 
 namespace {
 
-constexpr const char* kUsage =
-    "usage: tarnwick script --app DIR [--data DIR] [--frames N] [--dt SECONDS]\n";
-
-template <class Number>
-bool ParseNumber(const char* text, Number& value) {
-  auto [end, error] = std::from_chars(text, text + std::strlen(text), value);
-  return error == std::errc() && *end == '\0';
+// A frame time the engine takes as it is: longer frames would be cut to the cap without a word.
+std::string CheckFrameTime(const std::string& text) {
+  const float seconds = std::strtof(text.c_str(), nullptr);
+  if (seconds > engine::Time::kMaximumDeltaTime) {
+    return text + " is above the engine's frame-time cap of " +
+           std::to_string(engine::Time::kMaximumDeltaTime) +
+           " s, which every frame would be cut to";
+  }
+  return {};
 }
 
-// Fills the options from "--name value" pairs; false (with a message) for anything else.
-bool ParseScriptOptions(int argc, char** argv, tarnwick::ScriptRunOptions& options) {
-  for (int i = 2; i < argc; i += 2) {
-    std::string_view name = argv[i];
-    if (i + 1 >= argc) {
-      std::fprintf(stderr, "tarnwick: %s needs a value\n", argv[i]);
-      return false;
-    }
-    const char* value = argv[i + 1];
-    bool ok = true;
-    if (name == "--app") {
-      options.appFolder = value;
-    } else if (name == "--data") {
-      options.dataFolder = value;
-    } else if (name == "--frames") {
-      ok = ParseNumber(value, options.frames) && options.frames >= 0;
-    } else if (name == "--dt") {
-      ok = ParseNumber(value, options.deltaTime) && options.deltaTime > 0;
-    } else {
-      std::fprintf(stderr, "tarnwick: unknown option %s\n", argv[i]);
-      return false;
-    }
-    if (!ok) {
-      std::fprintf(stderr, "tarnwick: bad value '%s' for %s\n", value, argv[i]);
-      return false;
-    }
-  }
-  if (options.appFolder.empty()) {
-    std::fprintf(stderr, "tarnwick: --app is required\n");
-    return false;
-  }
-  return true;
+void AddScriptCommand(CLI::App& app, tarnwick::ScriptRunOptions& options) {
+  CLI::App* script = app.add_subcommand(
+      "script",
+      "Runs the Lua game of a packed application folder without gateways: initialises the "
+      "content catalog from it, pumps the resource queue every frame and restarts the Lua host; "
+      "steps until the game calls Shell.Engine.Application.Quit() or the frame limit.");
+  script
+      ->add_option("--app", options.appFolder,
+                   "the packed application folder (OUT/app of tarnwick-pack)")
+      ->required();
+  script->add_option("--data", options.dataFolder,
+                     "the persistent data folder (key store, content cache); default "
+                     "$XDG_DATA_HOME/tarnwick/<appIdentifier>, without XDG_DATA_HOME "
+                     "~/.local/share/tarnwick/<appIdentifier>, kept between runs");
+  script->add_option("--frames", options.frames, "the most frames to run")
+      ->check(CLI::Range(0, std::numeric_limits<int>::max()))
+      ->capture_default_str();
+  script
+      ->add_option("--dt", options.deltaTime,
+                   "the frame time in seconds, above 0 and at most the engine's cap of 1/3")
+      ->check(CLI::PositiveNumber)
+      ->check(CLI::Validator(CheckFrameTime, "SECONDS", "frame time"))
+      ->capture_default_str();
+  script->footer(
+      "Lua's print goes to standard output, the log to standard error. Exit status: 0 after a "
+      "quit or the frame limit, 1 when the script list or \"Main\" failed to load, 2 for bad "
+      "arguments or an unusable folder.\n");
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2 || std::string_view(argv[1]) != "script") {
-    std::fputs(kUsage, stderr);
-    return 2;
-  }
+  CLI::App app("The headless client of the game.", "tarnwick");
+  app.require_subcommand(1);
   tarnwick::ScriptRunOptions options;
-  if (!ParseScriptOptions(argc, argv, options)) {
-    std::fputs(kUsage, stderr);
-    return 2;
-  }
+  AddScriptCommand(app, options);
+  if (auto status = tarnwick::ParseCommandLine(app, argc, argv)) return *status;
   return tarnwick::RunScripts(options);
 }

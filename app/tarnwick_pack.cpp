@@ -1,20 +1,37 @@
-// The content builder: tarnwick-pack SRC OUT.
+// The content builder's command: tarnwick-pack SRC OUT.
 #include <cstdio>
 #include <string>
 
-#include "app/pack/content_builder.h"
+#include "app/command_line.h"
+#include "testing/content_builder.h"
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: tarnwick-pack SRC OUT\n");
-    return 2;
-  }
-  tarnwick::pack::BuildResult result = tarnwick::pack::BuildContent(argv[1], argv[2]);
-  if (!result.ok) {
-    std::fprintf(stderr, "tarnwick-pack: %s\n", result.error.c_str());
+  CLI::App app(
+      "Builds the packed application tree (OUT/app) and the content server's tree (OUT/cdn) from "
+      "a content source folder. OUT must lie outside SRC. The same source always gives "
+      "byte-identical output.",
+      "tarnwick-pack");
+  std::string source;
+  std::string output;
+  app.add_option("SRC", source,
+                 "the content source folder: Assets/ (the assets, keyed by project path), an "
+                 "optional pack.json (bundle rules), Resources/ and other top-level files")
+      ->required();
+  app.add_option("OUT", output, "where OUT/app and OUT/cdn are written (both emptied first)")
+      ->required();
+  app.footer(
+      "Exit status: 0 when built, 1 when the source cannot be packed, 2 for bad arguments.\n");
+  if (auto status = tarnwick::ParseCommandLine(app, argc, argv)) return *status;
+
+  auto built = tarnwick::pack::BuildContent(source, output);
+  if (!built) {
+    std::fprintf(stderr, "tarnwick-pack: %s\n", built.error().message.c_str());
     return 1;
   }
-  std::printf("tarnwick-pack: %zu assets in %zu bundles\n", result.assetCount,
-              result.bundles.size());
+  for (const std::string& warning : built->warnings) {
+    std::fprintf(stderr, "tarnwick-pack: warning: %s\n", warning.c_str());
+  }
+  std::printf("tarnwick-pack: %zu assets in %zu bundles\n", built->assetCount,
+              built->bundles.size());
   return 0;
 }

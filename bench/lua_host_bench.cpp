@@ -8,12 +8,13 @@
 #include <filesystem>
 #include <fstream>
 #include <lua.hpp>
+#include <stdexcept>
 
-#include "app/pack/content_builder.h"
 #include "engine/content/content_catalog.h"
 #include "engine/core/world.h"
 #include "shell/content/res_manager.h"
 #include "shell/luahost/lua_manager.h"
+#include "testing/content_builder.h"
 
 namespace {
 
@@ -77,7 +78,8 @@ const fs::path& PackedScripts() {
     }
     std::ofstream(source / "Assets/Scripts/Main.txt") << "function Awake() end\n";
     fs::path packed = BenchFolder("packed");
-    tarnwick::pack::BuildContent(source.string(), packed.string());
+    auto built = tarnwick::pack::BuildContent(source.string(), packed.string());
+    if (!built) throw std::runtime_error(built.error().message);
     return packed;
   }();
   return out;

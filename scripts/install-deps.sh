@@ -11,6 +11,7 @@ PACKAGES=(
   libcurl4-openssl-dev libcpp-httplib-dev libssl-dev
   zlib1g-dev libzip-dev libpng-dev
   librecast-dev libenet-dev
+  libcli11-dev
   tzdata
   clang libclang-rt-14-dev
   python3 curl

@@ -8,7 +8,4 @@ bash scripts/build.sh dev
 ctest --preset dev
 cmake --preset tsan
 cmake --build --preset tsan --parallel "$(nproc)"
-./build/tsan/engine/core/engine_core_test
-./build/tsan/engine/web/engine_web_test
-./build/tsan/shell/foundation/shell_foundation_test
-./build/tsan/shell/content/shell_content_test
+ctest --preset tsan

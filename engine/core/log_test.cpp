@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/scene_object.h"
-#include "engine/core/test_recorder.h"
+#include "testing/test_recorder.h"
 #include "testing/test_world.h"
 
 namespace engine {

@@ -29,5 +29,29 @@ TEST(ResolvesInsideFolder, FoldsDotsAndFollowsLinksBeforeComparing) {
   }
 }
 
+TEST(PlainName, AllowsOnlyWhatNeedsNoEscapingInAnAddressOrAFolder) {
+  const std::pair<const char*, bool> cases[] = {
+      {"ui", true},         {"com.tarnwick.sample", true},
+      {"Map_2-b", true},    {"", false},
+      {".hidden", false},   {"..", false},
+      {"my folder", false}, {"a/b", false},
+      {"a\\b", false},      {"caf\xC3\xA9", false},
+      {"a%20b", false},     {"a?b", false},
+  };
+  for (const auto& [name, plain] : cases) EXPECT_EQ(IsPlainName(name), plain) << name;
+}
+
+TEST(PlainName, ConversionLowersAndReplacesTheRest) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"UI", "ui"},           {"My Folder", "my_folder"},
+      {".hidden", "_hidden"}, {"Caf\xC3\xA9 Menu", "caf__menu"},
+      {"a.b-c_d", "a.b-c_d"},
+  };
+  for (const auto& [text, name] : cases) {
+    EXPECT_EQ(ToPlainName(text), name) << text;
+    EXPECT_TRUE(IsPlainName(ToPlainName(text))) << text;
+  }
+}
+
 }  // namespace
 }  // namespace engine

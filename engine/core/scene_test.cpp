@@ -4,7 +4,7 @@
 
 #include "engine/core/component_factory.h"
 #include "engine/core/scene_object.h"
-#include "engine/core/test_recorder.h"
+#include "testing/test_recorder.h"
 #include "testing/test_world.h"
 
 namespace engine {

@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "engine/core/scene_object.h"
-#include "engine/core/test_recorder.h"
+#include "testing/test_recorder.h"
 #include "testing/test_world.h"
 
 namespace engine {

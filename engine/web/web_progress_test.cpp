@@ -8,8 +8,8 @@
 
 #include "engine/core/routine.h"
 #include "engine/core/scene_object.h"
-#include "engine/core/test_recorder.h"
 #include "testing/files.h"
+#include "testing/test_recorder.h"
 #include "testing/web_test_fixture.h"
 
 namespace engine {

@@ -5,11 +5,11 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/pack/content_builder.h"
 #include "engine/content/assets.h"
 #include "engine/content/content_catalog.h"
 #include "engine/core/scene_object.h"
 #include "shell/content/res_manager.h"
+#include "testing/content_builder.h"
 #include "testing/files.h"
 #include "testing/test_world.h"
 
@@ -26,7 +26,7 @@ TEST(ContentRoad, PackedContentReachesResManagerCallbacksThroughThePump) {
       source / "Assets/UI/Panel.prefab",
       R"({"name": "Panel", "components": [{"type": "Transform", "id": 1, "fields": {}}]})");
   auto built = tarnwick::pack::BuildContent(source.string(), (world.Root() / "out").string());
-  ASSERT_TRUE(built.ok) << built.error;
+  ASSERT_TRUE(built) << built.error().message;
   world->GetPaths().streamingAssetsPath = (world.Root() / "out/app").string();
   auto& catalog = world->Service<engine::ContentCatalog>();
   ASSERT_EQ(catalog.InitializeAsync().Status(), engine::AsyncOperationStatus::Succeeded);

@@ -5,13 +5,13 @@
 #include <lua.hpp>
 #include <map>
 
-#include "app/pack/content_builder.h"
 #include "engine/content/content_catalog.h"
 #include "engine/core/scene_object.h"
 #include "engine/lua/binding/lua_bindings.h"
 #include "engine/lua/lua_runtime.h"
 #include "shell/content/res_manager.h"
 #include "shell/foundation/game_define.h"
+#include "testing/content_builder.h"
 #include "testing/files.h"
 #include "testing/test_world.h"
 
@@ -37,7 +37,7 @@ class LuaHostTest : public ::testing::Test {
     fs::path source = world.Root() / "source";
     for (const auto& [key, text] : scripts) testing::WriteText(source / key, text);
     auto built = tarnwick::pack::BuildContent(source.string(), (world.Root() / "out").string());
-    ASSERT_TRUE(built.ok) << built.error;
+    ASSERT_TRUE(built) << built.error().message;
     world->GetPaths().streamingAssetsPath = (world.Root() / "out/app").string();
     ASSERT_TRUE(world->Service<engine::ContentCatalog>().InitializeAsync().IsDone());
   }

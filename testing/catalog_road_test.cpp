@@ -5,7 +5,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "app/pack/content_builder.h"
+#include "testing/content_builder.h"
 #include "engine/content/assets.h"
 #include "engine/content/bundle_cache.h"
 #include "engine/content/content_catalog.h"
@@ -29,8 +29,8 @@ class CatalogRoadTest : public ::testing::Test {
     testing::WriteText(
         source / "Assets/Maps/Battle.scene",
         R"({"roots": [{"name": "Map"}, {"name": "Spawner", "children": [{"name": "Gate"}]}]})");
-    BuildResult built = BuildContent(source.string(), out.string());
-    EXPECT_TRUE(built.ok) << built.error;
+    auto built = BuildContent(source.string(), out.string());
+    EXPECT_TRUE(built) << built.error().message;
     world->GetPaths().streamingAssetsPath = (out / "app").string();
     EXPECT_TRUE(catalog.InitializeAsync().IsDone());
   }

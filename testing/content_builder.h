@@ -1,0 +1,38 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/core/expected.h"
+
+namespace tarnwick::pack {
+
+// Builds, from a content source folder, the packed application tree and the content server's
+// tree:
+//   SRC/Assets/...      assets keyed by their project path ("Assets/Scripts/Main.txt")
+//   SRC/pack.json       optional: {"bundles": [{"name": "ui", "include": ["Assets/UI/**"]}]};
+//                       assets no rule takes go to one bundle per folder under Assets/, named
+//                       by the folder's plain name (see BundleOf)
+//   SRC/Resources/...   built-in resources, copied to OUT/app/Resources/
+//   SRC/<other files>   copied into OUT/app/
+// Writes OUT/app/aa/{catalog.json, catalog.hash, settings.json, <name>.bundle} and
+// OUT/cdn/{catalog_1000.json, catalog_1000.hash, <name>.bundle}. The same source always gives
+// byte-identical output; OUT/app and OUT/cdn are emptied first, once the whole source has been
+// read. Without SRC/Assets/Configs/LuaMapFile.txt, one is generated listing every ".txt" below
+// Assets/Scripts/, sorted.
+// Refused before anything is written: an OUT that is, holds or lies inside SRC; a link leading
+// out of SRC; a file name that is not UTF-8; a pack.json of the wrong shape or with a bundle
+// name that is not plain; two bundle names that differ only in letter case.
+struct BuiltContent {
+  std::vector<std::string> bundles;  // plain bundle names, sorted
+  size_t assetCount = 0;
+  std::vector<std::string> warnings;  // what was skipped, such as dangling links
+};
+
+engine::Expected<BuiltContent> BuildContent(const std::string& sourceFolder,
+                                            const std::string& outputFolder);
+
+// Lower-case hexadecimal MD5 of the bytes.
+std::string Md5Hex(const std::string& bytes);
+
+}  // namespace tarnwick::pack

@@ -1,0 +1,113 @@
+#include "testing/pack_rules.h"
+
+#include <algorithm>
+
+#include "engine/core/file_io.h"
+#include "engine/core/json.h"
+#include "engine/core/path_safety.h"
+
+namespace tarnwick::pack {
+
+namespace {
+
+using engine::Expected;
+using engine::Json;
+
+engine::Error ShapeError(const std::string& what) {
+  return engine::Failure(std::string("pack.json must look like ") + kPackRulesShape + ", but " +
+                         what);
+}
+
+// Every key of the object is one of `known`.
+engine::Status HasOnlyKeys(const Json& object, const std::vector<std::string>& known,
+                           const std::string& where) {
+  for (const auto& [key, value] : object.items()) {
+    if (std::find(known.begin(), known.end(), key) == known.end()) {
+      return ShapeError(where + " has the unknown key \"" + key + "\"");
+    }
+  }
+  return {};
+}
+
+Expected<BundleRule> ReadRule(const Json& bundle, const std::string& where) {
+  if (!bundle.is_object()) return ShapeError(where + " is not an object");
+  if (auto known = HasOnlyKeys(bundle, {"name", "include"}, where); !known) return known.error();
+  auto name = bundle.find("name");
+  if (name == bundle.end() || !name->is_string()) {
+    return ShapeError(where + ".name is missing or not a text");
+  }
+  BundleRule rule{name->get<std::string>(), {}};
+  if (!engine::IsPlainName(rule.name)) {
+    return engine::Failure("pack.json: unsafe bundle name '" + rule.name +
+                           "' (a bundle name is ASCII letters, digits, '.', '_' and '-', not "
+                           "beginning with '.')");
+  }
+  const Json include = bundle.value("include", Json::array());
+  if (!include.is_array()) return ShapeError(where + ".include is not a list");
+  for (size_t i = 0; i < include.size(); ++i) {
+    if (!include[i].is_string()) {
+      return ShapeError(where + ".include[" + std::to_string(i) + "] is not a text");
+    }
+    rule.include.push_back(include[i].get<std::string>());
+  }
+  return rule;
+}
+
+}  // namespace
+
+Expected<std::vector<BundleRule>> ReadPackRules(const std::filesystem::path& file) {
+  std::vector<BundleRule> rules;
+  Expected<std::string> text = engine::ReadWholeFile(file);
+  if (!text) {
+    if (text.error().IsNotFound()) return rules;
+    return text.error();
+  }
+  const Json json = Json::parse(*text, nullptr, false);
+  if (json.is_discarded()) return engine::Failure("pack.json is not JSON");
+  if (!json.is_object()) return ShapeError("it is not an object");
+  if (auto known = HasOnlyKeys(json, {"bundles"}, "the top level"); !known) return known.error();
+  const Json bundles = json.value("bundles", Json::array());
+  if (!bundles.is_array()) return ShapeError("bundles is not a list");
+  for (size_t i = 0; i < bundles.size(); ++i) {
+    Expected<BundleRule> rule = ReadRule(bundles[i], "bundles[" + std::to_string(i) + "]");
+    if (!rule) return rule.error();
+    rules.push_back(std::move(*rule));
+  }
+  return rules;
+}
+
+bool MatchesGlob(const std::string& pattern, const std::string& path) {
+  if (pattern.empty()) return path.empty();
+  if (pattern.rfind("**", 0) == 0) {
+    std::string rest = pattern.substr(pattern.size() > 2 && pattern[2] == '/' ? 3 : 2);
+    for (size_t at = 0; at <= path.size(); ++at) {
+      if (MatchesGlob(rest, path.substr(at))) return true;
+    }
+    return false;
+  }
+  if (pattern[0] == '*') {
+    for (size_t at = 0; at <= path.size(); ++at) {
+      if (MatchesGlob(pattern.substr(1), path.substr(at))) return true;
+      if (at < path.size() && path[at] == '/') break;
+    }
+    return false;
+  }
+  if (path.empty()) return false;
+  if (pattern[0] != '?' && pattern[0] != path[0]) return false;
+  if (pattern[0] == '?' && path[0] == '/') return false;
+  return MatchesGlob(pattern.substr(1), path.substr(1));
+}
+
+std::string BundleOf(const std::string& key, const std::vector<BundleRule>& rules) {
+  for (const BundleRule& rule : rules) {
+    for (const std::string& pattern : rule.include) {
+      if (MatchesGlob(pattern, key)) return rule.name;
+    }
+  }
+  const std::string inAssets = key.substr(std::string("Assets/").size());
+  const size_t slash = inAssets.find('/');
+  return slash == std::string::npos ? std::string("assets")
+                                    : engine::ToPlainName(inAssets.substr(0, slash));
+}
+
+}  // namespace tarnwick::pack
