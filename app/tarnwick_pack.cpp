@@ -3,7 +3,7 @@
 #include <string>
 
 #include "app/command_line.h"
-#include "testing/content_builder.h"
+#include "engine/content/pack/content_builder.h"
 
 int main(int argc, char** argv) {
   CLI::App app(

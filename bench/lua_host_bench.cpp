@@ -14,7 +14,7 @@
 #include "engine/core/world.h"
 #include "shell/content/res_manager.h"
 #include "shell/luahost/lua_manager.h"
-#include "testing/content_builder.h"
+#include "engine/content/pack/content_builder.h"
 
 namespace {
 

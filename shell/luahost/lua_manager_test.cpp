@@ -11,7 +11,7 @@
 #include "engine/lua/lua_runtime.h"
 #include "shell/content/res_manager.h"
 #include "shell/foundation/game_define.h"
-#include "testing/content_builder.h"
+#include "engine/content/pack/content_builder.h"
 #include "testing/files.h"
 #include "testing/test_world.h"
 

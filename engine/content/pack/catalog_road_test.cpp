@@ -5,7 +5,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "testing/content_builder.h"
+#include "engine/content/pack/content_builder.h"
 #include "engine/content/assets.h"
 #include "engine/content/bundle_cache.h"
 #include "engine/content/content_catalog.h"

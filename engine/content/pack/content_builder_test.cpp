@@ -1,4 +1,4 @@
-#include "testing/content_builder.h"
+#include "engine/content/pack/content_builder.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 #include "engine/web/web_request.h"
 #include "testing/files.h"
 #include "testing/local_http_server.h"
-#include "testing/pack_rules.h"
+#include "engine/content/pack/pack_rules.h"
 #include "testing/test_world.h"
 
 namespace tarnwick::pack {

@@ -1,4 +1,4 @@
-#include "testing/content_source.h"
+#include "engine/content/pack/content_source.h"
 
 #include <algorithm>
 

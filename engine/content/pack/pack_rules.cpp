@@ -1,4 +1,4 @@
-#include "testing/pack_rules.h"
+#include "engine/content/pack/pack_rules.h"
 
 #include <algorithm>
 

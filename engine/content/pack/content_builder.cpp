@@ -1,4 +1,4 @@
-#include "testing/content_builder.h"
+#include "engine/content/pack/content_builder.h"
 
 #include <openssl/evp.h>
 
@@ -14,8 +14,8 @@
 #include "engine/core/file_io.h"
 #include "engine/core/json.h"
 #include "engine/core/path_safety.h"
-#include "testing/content_source.h"
-#include "testing/pack_rules.h"
+#include "engine/content/pack/content_source.h"
+#include "engine/content/pack/pack_rules.h"
 
 namespace tarnwick::pack {
 
