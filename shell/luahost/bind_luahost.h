@@ -6,8 +6,8 @@ struct lua_State;
 
 namespace Common::Utils {
 
-// Adds the engine's, content's and web's bindings and then the Lua host layer's own: the
-// foundation's, the content services' and the Lua host's published classes under Shell. A
+// Adds the engine's, content's, web's, render's and UI's bindings and then the Lua host layer's
+// own: the foundation's, the content services' and the Lua host's published classes under Shell. A
 // layer above adds its entries after calling this.
 void AddLuaHostBindings(engine::lua::LuaBindings& bindings);
 
@@ -19,5 +19,7 @@ void BindGameDefine(lua_State* L);
 void BindResManager(lua_State* L);
 void BindHTTPManager(lua_State* L);
 void BindLuaManager(lua_State* L);
+void BindMaterialUtil(lua_State* L);
+void BindAribicSetScaleX(lua_State* L);
 
 }  // namespace Common::Utils
