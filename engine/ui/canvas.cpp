@@ -27,19 +27,29 @@ bool Canvas::IsRootCanvas() const {
 
 void Canvas::FitToScreen() {
   auto* rect = dynamic_cast<RectTransform*>(&GetTransform());
-  if (!rect) return;
-  if (GetRenderMode() != RenderMode::WorldSpace && IsRootCanvas() && scaleFactor_ > 0.0f) {
-    const auto& device = GetWorld().Service<DeviceValues>();
-    const Vector2 screen{static_cast<float>(device.screenWidth),
-                         static_cast<float>(device.screenHeight)};
-    rect->SetLocalScale({scaleFactor_, scaleFactor_, scaleFactor_});
-    rect->SetLocalPosition({screen.x * 0.5f, screen.y * 0.5f, 0.0f});
-    rect->SetAnchorMin(Vector2::zero);
-    rect->SetAnchorMax(Vector2::zero);
-    rect->SetPivot({0.5f, 0.5f});
-    rect->SetSizeDelta({screen.x / scaleFactor_, screen.y / scaleFactor_});
+  if (!rect || GetRenderMode() == RenderMode::WorldSpace || !IsRootCanvas() ||
+      scaleFactor_ <= 0.0f) {
+    return;
   }
-  rect->Layout();
+  const auto& device = GetWorld().Service<DeviceValues>();
+  const Vector2 screen{static_cast<float>(device.screenWidth),
+                       static_cast<float>(device.screenHeight)};
+  const Vector3 scale{scaleFactor_, scaleFactor_, scaleFactor_};
+  const Vector3 position{screen.x * 0.5f, screen.y * 0.5f, 0.0f};
+  const Vector2 size{screen.x / scaleFactor_, screen.y / scaleFactor_};
+  const Vector2 centre{0.5f, 0.5f};
+  if (rect->LocalScale() == scale && rect->LocalPosition() == position &&
+      rect->AnchorMin() == Vector2::zero && rect->AnchorMax() == Vector2::zero &&
+      rect->Pivot() == centre && rect->SizeDelta() == size) {
+    return;
+  }
+  // The setters lay out the subtree; the last one does it with everything in place.
+  rect->SetLocalScale(scale);
+  rect->SetLocalPosition(position);
+  rect->SetAnchorMin(Vector2::zero);
+  rect->SetAnchorMax(Vector2::zero);
+  rect->SetPivot(centre);
+  rect->SetSizeDelta(size);
 }
 
 void Canvas::Fields(FieldSink& sink) {

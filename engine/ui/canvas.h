@@ -12,7 +12,8 @@ enum class RenderMode { ScreenSpaceOverlay = 0, ScreenSpaceCamera = 1, WorldSpac
 
 // The root of a UI. A root canvas in a screen-space mode covers the screen: its rectangle is the
 // screen's size divided by the scale factor, scaled back up by it, and centred on the screen.
-// A world-space canvas keeps its rectangle as authored.
+// A world-space canvas keeps its rectangle as authored. The fit is kept late in every frame, so
+// moving or rescaling a root screen-space canvas by hand does not last.
 class Canvas : public Behaviour {
   ENGINE_COMPONENT(Canvas)
 
@@ -30,13 +31,15 @@ class Canvas : public Behaviour {
 
   // Whether no canvas above this one exists.
   bool IsRootCanvas() const;
-  // Fits a root screen-space canvas to the screen and lays out the UI below it.
+  // Fits a root screen-space canvas to the screen and lays out the UI below it, when its
+  // placement is not the fit already.
   void FitToScreen();
 
   void Fields(FieldSink& sink) override;
 
  protected:
   void OnEnable() override { FitToScreen(); }
+  void LateUpdate() override { FitToScreen(); }
 
  private:
   int renderMode_ = static_cast<int>(RenderMode::ScreenSpaceOverlay);
