@@ -20,6 +20,11 @@ void BindAssets(Binder& binder) {
       .Method("GetPixel", &Texture2D::GetPixel)
       .Method("SetPixel", &Texture2D::SetPixel)
       .Method("EncodeToPNG", &Texture2D::EncodeToPng);
+  binder.Class<Sprite, Object>("Engine.Sprite")
+      .Property("Texture", &Sprite::GetTexture)
+      .Property("Rect", &Sprite::GetRect)
+      .Property("Pivot", &Sprite::GetPivot)
+      .Property("PixelsPerUnit", &Sprite::PixelsPerUnit);
   binder.Class<Material, Object>("Engine.Material")
       .Property(
           "ShaderName", [](const Material& m) { return m.ShaderName(); },
