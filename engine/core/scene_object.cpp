@@ -1,6 +1,7 @@
 #include "engine/core/scene_object.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 #include "engine/core/component_factory.h"
 #include "engine/core/moments.h"
@@ -107,6 +108,7 @@ Ref<Component> SceneObject::AddComponent(std::string_view typeName) {
       GetWorld().GetLog().Error("A scene object has exactly one transform.");
       return {};
     }
+    if (typeid(*transform) == typeid(*transform_)) return Ref<Component>(transform_);
     ReplaceTransform(transform);
     return Ref<Component>(component);
   }

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include "engine/core/component.h"
@@ -51,7 +52,8 @@ class SceneObject final : public Object {
   // Adds a component; its creation moment (and, when active and enabled, its enable moment)
   // runs before this returns. On an inactive object they wait for its activation. A kind of
   // transform (a rect transform) replaces the object's transform instead, taking over its
-  // parent, children and local placement; Refs to the old transform then test as null.
+  // parent, children and local placement; Refs to the old transform then test as null. An
+  // object whose transform is of that kind already keeps it, and that one is returned.
   template <class T, class... A>
   Ref<T> AddComponent(A&&... args);
 
@@ -109,6 +111,9 @@ Ref<T> SceneObject::AddComponent(A&&... args) {
   static_assert(std::is_base_of_v<Component, T>, "only components can be added");
   static_assert(std::is_same_v<typename T::Self, T>, "the component class lacks ENGINE_COMPONENT");
   static_assert(!std::is_same_v<Transform, T>, "a scene object has exactly one transform");
+  if constexpr (std::is_base_of_v<Transform, T>) {
+    if (typeid(*transform_) == typeid(T)) return Ref<T>(static_cast<T*>(transform_.get()));
+  }
   std::shared_ptr<T> component(new T(std::forward<A>(args)...));
   if constexpr (std::is_base_of_v<Transform, T>) {
     ReplaceTransform(component);

@@ -196,6 +196,10 @@ TEST_F(RectTransformTest, ARectTransformTakesOverTheTransformsPlaceAndChildren) 
   EXPECT_EQ(rect->LocalScale(), Vector3(2, 2, 2));
   EXPECT_EQ(child->GetTransform().GetParent().Get(), rect.Get());
   EXPECT_EQ(parent->AddComponent("Transform"), nullptr);
+  rect->SetSizeDelta({7, 8});
+  EXPECT_EQ(parent->AddComponent<RectTransform>(), rect);
+  EXPECT_EQ(parent->AddComponent("RectTransform"), Ref<Component>(rect));
+  EXPECT_EQ(rect->SizeDelta(), Vector2(7, 8));
 }
 
 }  // namespace
