@@ -35,6 +35,8 @@ void BindAssets(Binder& binder) {
       .Method("GetInt", &Material::GetInt)
       .Method("SetColor", &Material::SetColor)
       .Method("GetColor", &Material::GetColor)
+      .Method("SetTextureName", &Material::SetTextureName)
+      .Method("GetTextureName", &Material::GetTextureName)
       .Method("HasProperty", &Material::HasProperty)
       .Method("EnableKeyword", &Material::EnableKeyword)
       .Method("DisableKeyword", &Material::DisableKeyword)
