@@ -4,6 +4,8 @@
 
 #include "engine/content/assets.h"
 #include "engine/content/catalog_data.h"
+#include "shell/content/catalog/sync_bundle_provider.h"
+#include "shell/content/catalog/sync_resource_location.h"
 #include "shell/content/downloader.h"
 #include "shell/content/res_manager.h"
 #include "shell/foundation/game_define.h"
@@ -88,6 +90,44 @@ TEST_F(TransformFuncTest, AnUnknownKeyLoadsNothingAndTracksNothing) {
   EXPECT_EQ(CatalogEx::LoadAsset<engine::TextAsset>("Assets/None.txt", track), nullptr);
   EXPECT_FALSE(CatalogEx::Instantiate("Assets/None.prefab", nullptr, false, track));
   EXPECT_FALSE(tracked);
+}
+
+TEST(SyncResourceLocation, NamesTheFirstEmptyTextAndACopyHashesLikeItsLocation) {
+  struct Case {
+    std::string primaryKey, internalId, providerId, named;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"", "", "", "primaryKey"}, {"k", "", "", "internalId"}, {"k", "i", "", "providerId"}}) {
+    try {
+      SyncResourceLocation(c.primaryKey, c.internalId, c.providerId, std::nullopt, 0, "", {});
+      ADD_FAILURE() << c.named;
+    } catch (const std::invalid_argument& error) {
+      EXPECT_NE(std::string(error.what()).find(c.named), std::string::npos) << error.what();
+    }
+  }
+  SyncResourceLocation made("k", "i", "p", std::nullopt, 5, "", {});
+  EXPECT_EQ(made.ResourceType(), "Object");
+  EXPECT_NE(made.Hash("TextAsset"), made.Hash("Sprite"));
+  auto raw = Bundle("ui", 7);
+  SyncResourceLocation copy(raw, SyncBundleProvider::kProviderId, {});
+  EXPECT_EQ(copy.Hash("Object"), raw->Hash("Object"));
+  EXPECT_EQ(copy.ProviderId(), SyncBundleProvider::kProviderId);
+  EXPECT_EQ(copy.Data()->crc, 7u);
+}
+
+TEST(SyncBundleProvider, ReleasingNoAssetWarnsAndAResourceWithoutABundleUnloadsNothing) {
+  testing::TestWorld world;
+  SyncBundleProvider provider;
+  auto location = Bundle("ui", 7);
+  provider.Release(*location, std::any());
+  EXPECT_TRUE(world.Logged(engine::LogType::Warning,
+                           "Releasing null asset bundle from location {Engine.RuntimePath}/"
+                           "ui.bundle.  This is an indication that the bundle failed to load."));
+  std::shared_ptr<engine::IAssetBundleResource> empty =
+      std::make_shared<SyncBundleProvider::SyncAssetBundleResource>();
+  provider.Release(*location, empty);
+  EXPECT_EQ(empty->GetAssetBundle(), nullptr);
+  EXPECT_EQ(world.Messages(engine::LogType::Warning).size(), 1u);
 }
 
 }  // namespace
