@@ -31,9 +31,8 @@ void AddLuaHostBindings(engine::lua::LuaBindings& bindings) {
 
 void BindResManager(lua_State* L) {
   using R = ResManager;
-  engine::lua::Binder(L)
-      .Class<R>("Common.Utils.ResManager")
-      .StaticProperty("Instance", [] { return &R::Instance(); })
+  auto binder = engine::lua::Binder(L).Class<R>("Common.Utils.ResManager");
+  binder.StaticProperty("Instance", [] { return &R::Instance(); })
       .Method("LuaAPI_ALoadSync", &R::LuaAPI_ALoadSync)
       .Method("LuaAPI_AInstantiateSync", &R::LuaAPI_AInstantiateSync)
       .Method("LuaAPI_AInstantiateObjectSync", &R::LuaAPI_AInstantiateObjectSync)
@@ -61,6 +60,7 @@ void BindResManager(lua_State* L) {
       .Method("AUnloadAll", &R::AUnloadAll)
       .Method("Release", &R::Release)
       .Method("AUnloadUnused", &R::AUnloadUnused);
+  AddResManagerCatalogMethods(binder);
 }
 
 void BindLuaManager(lua_State* L) {
