@@ -92,6 +92,9 @@ void BindRenderers(Binder& binder) {
       .Method("GetPosition", &LineRenderer::GetPosition)
       .Method("SetPosition", &LineRenderer::SetPosition)
       .Property("Loop", &LineRenderer::Loop, &LineRenderer::SetLoop)
+      .Property("UseWorldSpace", &LineRenderer::UseWorldSpace, &LineRenderer::SetUseWorldSpace)
+      .Property("WidthMultiplier", &LineRenderer::WidthMultiplier,
+                &LineRenderer::SetWidthMultiplier)
       .Property("StartWidth", &LineRenderer::StartWidth, &LineRenderer::SetStartWidth)
       .Property("EndWidth", &LineRenderer::EndWidth, &LineRenderer::SetEndWidth)
       .Property("StartColor", &LineRenderer::StartColor, &LineRenderer::SetStartColor)

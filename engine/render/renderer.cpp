@@ -64,6 +64,8 @@ void LineRenderer::SetPositionCount(int count) {
 void LineRenderer::Fields(FieldSink& sink) {
   Renderer::Fields(sink);
   sink("loop", loop_);
+  sink("useWorldSpace", useWorldSpace_);
+  sink("widthMultiplier", widthMultiplier_);
   sink("startWidth", startWidth_);
   sink("endWidth", endWidth_);
   sink("startColor", startColor_);

@@ -74,6 +74,12 @@ class LineRenderer : public Renderer {
   const std::vector<Vector3>& Positions() const { return positions_; }
   bool Loop() const { return loop_; }
   void SetLoop(bool loop) { loop_ = loop; }
+  // False: the positions are in the object's local space.
+  bool UseWorldSpace() const { return useWorldSpace_; }
+  void SetUseWorldSpace(bool useWorldSpace) { useWorldSpace_ = useWorldSpace; }
+  // Scales both end widths.
+  float WidthMultiplier() const { return widthMultiplier_; }
+  void SetWidthMultiplier(float multiplier) { widthMultiplier_ = multiplier; }
   float StartWidth() const { return startWidth_; }
   void SetStartWidth(float width) { startWidth_ = width; }
   float EndWidth() const { return endWidth_; }
@@ -88,6 +94,8 @@ class LineRenderer : public Renderer {
  private:
   std::vector<Vector3> positions_;
   bool loop_ = false;
+  bool useWorldSpace_ = true;
+  float widthMultiplier_ = 1.0f;
   float startWidth_ = 1.0f;
   float endWidth_ = 1.0f;
   Color startColor_ = Color::white;

@@ -41,7 +41,8 @@ TEST(UiPrefabTest, AuthoredValuesOfEveryComponentSurviveReadingAndWriting) {
         "fieldOfView": 40.0, "backgroundColor": [0.0, 0.0, 1.0, 1.0], "renderType": 1}},
       {"type": "MeshRenderer", "fields": {"enabled": false, "sortingOrder": 3}},
       {"type": "SkinnedMeshRenderer", "fields": {"sortingOrder": -2}},
-      {"type": "LineRenderer", "fields": {"loop": true, "startWidth": 0.5, "endWidth": 0.25,
+      {"type": "LineRenderer", "fields": {"loop": true, "useWorldSpace": false,
+        "widthMultiplier": 0.5, "startWidth": 0.5, "endWidth": 0.25,
         "startColor": [0.0, 1.0, 0.0, 1.0], "endColor": [0.0, 0.0, 0.0, 1.0]}}
     ]
   })");

@@ -1,7 +1,9 @@
 #include "shell/content/addressable_asset_info.h"
 
+#include <memory>
 #include <utility>
 
+#include "engine/content/assets.h"
 #include "engine/content/content_catalog.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_object.h"
@@ -90,6 +92,12 @@ void AddressableAssetInfo::DeliverCopy(const CopyCallback& callBack,
   if (!callBack) return;
   if (handle.Status() != engine::AsyncOperationStatus::Succeeded) {
     engine::LogWarning("ResManager: nothing to copy for " + path_);
+    return;
+  }
+  // A material copy lives while the callback runs; whoever keeps it (a renderer) owns it.
+  if (const auto material = handle.ResultAs<engine::Material>()) {
+    const auto copy = std::make_shared<engine::Material>(*material);
+    callBack(engine::Ref<engine::Object>(copy));
     return;
   }
   const auto prefab = handle.ResultAs<engine::SceneObject>();

@@ -11,6 +11,7 @@
 #include "shell/content/res_manager.h"
 #include "shell/luahost/lua_event_stack.h"
 #include "shell/luahost/lua_manager.h"
+#include "shell/luahost/object_extend.h"
 #include "shell/luahost/referrer_stack.h"
 
 namespace Common::Utils {
@@ -26,6 +27,7 @@ void AddLuaHostBindings(engine::lua::LuaBindings& bindings) {
   bindings.Add("Game.GameDefine", BindGameDefine);
   bindings.Add("Common.Utils.ResManager", BindResManager);
   bindings.Add("Common.Utils.HTTPManager", BindHTTPManager);
+  bindings.Add("Common.Extend.ObjectExtend", Common::Extend::BindObjectExtend);
   bindings.Add("Common.Utils.LuaManager", BindLuaManager);
 }
 
