@@ -1,0 +1,253 @@
+#include "shell/foundation/scene_helper.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "engine/content/assets.h"
+#include "engine/core/scene_object.h"
+#include "engine/core/transform.h"
+#include "engine/core/world.h"
+#include "engine/math/quaternion.h"
+#include "engine/render/renderer.h"
+#include "engine/ui/graphics.h"
+#include "engine/ui/selectables.h"
+#include "shell/foundation/aribic_set_scale_x.h"
+
+namespace Common::Utils {
+
+namespace {
+
+struct MaterialRecordService {
+  SceneHelper::MaterialRecords records;
+};
+
+// Depth-first in child order, `object` first, inactive objects included.
+template <class Visit>
+void VisitTree(engine::SceneObject& object, Visit&& visit) {
+  visit(object);
+  const engine::Transform& transform = object.GetTransform();
+  for (int i = 0; i < transform.ChildCount(); ++i) {
+    VisitTree(transform.GetChild(i).GetSceneObject(), visit);
+  }
+}
+
+template <class Value>
+void ReplaceCodeListeners(engine::UiEvent<Value>& event,
+                          std::optional<std::function<void(Value)>> cb) {
+  event.RemoveAllListeners();
+  if (cb && *cb) event.AddListener(std::move(*cb));
+}
+
+template <class R>
+void GiveMaterial(const engine::SceneObject& go, const std::shared_ptr<engine::Material>& mat,
+                  const std::optional<std::vector<std::string>>& ignoreGONames,
+                  SceneHelper::RendererMaterials& record) {
+  for (const auto& renderer : go.GetComponentsInChildren<R>(false)) {
+    const std::string& owner = renderer->GetSceneObject().Name();
+    if (ignoreGONames &&
+        std::find(ignoreGONames->begin(), ignoreGONames->end(), owner) != ignoreGONames->end()) {
+      continue;
+    }
+    // The first recorded original stays, so a second call cannot lose what it replaced.
+    const engine::Ref<engine::Renderer> key = renderer;
+    if (record.find(key) == record.end()) record.insert({key, renderer->SharedMaterial()});
+    renderer->SetSharedMaterial(mat);
+  }
+}
+
+void TurnForward(engine::Transform& transform, engine::Vector3 direction) {
+  // A zero direction has no look rotation.
+  if (direction.SqrMagnitude() == 0.0f) return;
+  const float length = transform.Forward().Magnitude();
+  transform.SetRotation(
+      engine::Quaternion::LookRotation(direction.Normalized() * length, engine::Vector3::up));
+}
+
+std::size_t Utf8Length(unsigned char lead) {
+  if (lead >= 0xF0 && lead < 0xF8) return 4;
+  if (lead >= 0xE0 && lead < 0xF0) return 3;
+  if (lead >= 0xC0 && lead < 0xE0) return 2;
+  return 1;
+}
+
+}  // namespace
+
+SceneHelper::MaterialRecords& SceneHelper::ori_material() {
+  return engine::World::Current().Service<MaterialRecordService>().records;
+}
+
+engine::Ref<engine::Transform> SceneHelper::FindTheChild(const GO& goParent,
+                                                         std::string_view childName,
+                                                         bool recursively) {
+  if (goParent == nullptr) return {};
+  const engine::Transform& parent = goParent->GetTransform();
+  engine::Ref<engine::Transform> found = parent.Find(childName);
+  if (found != nullptr || !recursively) return found;
+  for (int i = 0; i < parent.ChildCount(); ++i) {
+    found = FindTheChild(GO(&parent.GetChild(i).GetSceneObject()), childName, true);
+    if (found != nullptr) return found;
+  }
+  return {};
+}
+
+SceneHelper::GO SceneHelper::FindChildGO(const GO& goParent, std::string_view childName,
+                                         bool recursively) {
+  const auto found = FindTheChild(goParent, childName, recursively);
+  return found == nullptr ? GO() : GO(&found->GetSceneObject());
+}
+
+engine::Ref<engine::Transform> SceneHelper::GetFirstChild(const GO& obj) {
+  if (obj == nullptr || obj->GetTransform().ChildCount() == 0) return {};
+  return engine::Ref<engine::Transform>(&obj->GetTransform().GetChild(0));
+}
+
+engine::Ref<engine::Component> SceneHelper::GetFirstChildComponent(const GO& goParent,
+                                                                   std::string_view type) {
+  if (goParent == nullptr) return {};
+  for (const auto& component : GetComponents(goParent, type)) {
+    if (&component->GetSceneObject() != goParent.Get()) return component;
+  }
+  return goParent->GetComponent(type);
+}
+
+std::vector<engine::Ref<engine::Component>> SceneHelper::GetComponents(const GO& goParent,
+                                                                       std::string_view type) {
+  std::vector<engine::Ref<engine::Component>> found;
+  if (goParent == nullptr) return found;
+  VisitTree(*goParent, [&](engine::SceneObject& object) {
+    for (const auto& component : object.Components()) {
+      if (!component->IsDestroyed() && component->TypeName() == type) {
+        found.emplace_back(component);
+      }
+    }
+  });
+  return found;
+}
+
+engine::Ref<engine::Component> SceneHelper::GetTheChildComponent(const GO& goParent,
+                                                                 std::string_view childName,
+                                                                 std::string_view type) {
+  const GO child = FindChildGO(goParent, childName, true);
+  if (child == nullptr) return {};
+  if (type == engine::RichTextLabel::kTypeName) {
+    // The localised label derives from the right-to-left variant, so this finds it too.
+    if (auto rtl = child->GetComponent<engine::RtlRichTextLabel>(); rtl != nullptr) return rtl;
+  }
+  return child->GetComponent(type);
+}
+
+void SceneHelper::AddChildToParent(const engine::Ref<engine::Transform>& parentTrs,
+                                   const engine::Ref<engine::Transform>& childTrs) {
+  if (childTrs == nullptr) return;
+  childTrs->SetLocalPosition(engine::Vector3::zero);
+  childTrs->SetLocalEulerAngles(engine::Vector3::zero);
+  childTrs->SetLocalScale(engine::Vector3::one);
+  childTrs->SetParent(parentTrs.Get(), false);
+}
+
+void SceneHelper::SetGameObjectLayerRecursively(const GO& obj, int layer) {
+  if (obj == nullptr) return;
+  const int own = obj->Layer();
+  VisitTree(*obj, [layer](engine::SceneObject& object) { object.SetLayer(layer); });
+  obj->SetLayer(own);
+}
+
+void SceneHelper::DestroyGameObject(const GO& go) {
+  if (go != nullptr) engine::World::Current().Destroy(*go);
+}
+
+void SceneHelper::SetButtonClickHandler(engine::Button& btn, std::optional<TextCallback> cb) {
+  btn.OnClick().RemoveAllListeners();
+  if (!cb || !*cb) return;
+  const engine::Ref<engine::Button> button(&btn);
+  btn.OnClick().AddListener([button, cb = std::move(*cb)] { cb(button->GetSceneObject().Name()); });
+}
+
+void SceneHelper::SetSliderValueChangeHandler(engine::Slider& slider,
+                                              std::optional<std::function<void(float)>> cb) {
+  ReplaceCodeListeners(slider.OnValueChanged(), std::move(cb));
+}
+
+void SceneHelper::SetToggleValueChangeHandler(engine::Toggle& toggle,
+                                              std::optional<std::function<void(bool)>> cb) {
+  ReplaceCodeListeners(toggle.OnValueChanged(), std::move(cb));
+}
+
+void SceneHelper::SetTextInputValueChangeHandler(engine::TextInput& input,
+                                                 std::optional<TextCallback> cb) {
+  ReplaceCodeListeners(input.OnValueChanged(), std::move(cb));
+}
+
+void SceneHelper::SetTextInputEndEditHandler(engine::TextInput& input,
+                                             std::optional<TextCallback> cb) {
+  ReplaceCodeListeners(input.OnEndEdit(), std::move(cb));
+}
+
+void SceneHelper::SetDropdownValueChangeHandler(engine::Dropdown& dropdown,
+                                                std::optional<std::function<void(int)>> cb) {
+  ReplaceCodeListeners(dropdown.OnValueChanged(), std::move(cb));
+}
+
+engine::Vector3 SceneHelper::MoveTowards(engine::Vector3 cur, engine::Vector3 dest,
+                                         float distance) {
+  const engine::Vector3 d = dest - cur;
+  const float s = d.SqrMagnitude();
+  if (s == 0.0f || (distance >= 0.0f && s <= distance * distance)) return dest;
+  return cur + d / std::sqrt(s) * distance;
+}
+
+void SceneHelper::RotateTowards(engine::Transform& transform, engine::Vector3 dest) {
+  TurnForward(transform, dest - transform.Position());
+}
+
+void SceneHelper::RotateTowardsLocal(engine::Transform& transform, engine::Vector3 dest) {
+  TurnForward(transform, dest - transform.LocalPosition());
+}
+
+float SceneHelper::GetLength(engine::Vector3 start, engine::Vector3 end) {
+  return (end - start).Magnitude();
+}
+
+float SceneHelper::GetAngle(engine::Vector2 from, engine::Vector2 to) {
+  const float n = std::sqrt(from.SqrMagnitude() * to.SqrMagnitude());
+  if (n < 1e-15f) return 0.0f;
+  const float angle =
+      std::acos(std::clamp(engine::Vector2::Dot(from, to) / n, -1.0f, 1.0f)) * 57.29578f;
+  const float cross = from.x * to.y - from.y * to.x;
+  return cross < 0.0f ? -angle : angle;
+}
+
+void SceneHelper::SetMaterial(const GO& go, const std::shared_ptr<engine::Material>& mat,
+                              const std::optional<std::vector<std::string>>& ignoreGONames) {
+  if (go == nullptr) return;
+  RendererMaterials& record = ori_material()[go];
+  GiveMaterial<engine::MeshRenderer>(*go, mat, ignoreGONames, record);
+  GiveMaterial<engine::SkinnedMeshRenderer>(*go, mat, ignoreGONames, record);
+}
+
+void SceneHelper::ResetMaterial(const GO& go) {
+  if (go == nullptr) return;
+  MaterialRecords& records = ori_material();
+  const auto found = records.find(go);
+  if (found == records.end()) return;
+  for (const auto& [renderer, material] : found->second) {
+    if (renderer != nullptr) renderer->SetSharedMaterial(material);
+  }
+  records.erase(found);
+}
+
+std::vector<std::string> SceneHelper::StrToArray(std::string_view src) {
+  std::vector<std::string> characters;
+  for (std::size_t i = 0; i < src.size();) {
+    const std::size_t length =
+        std::min(Utf8Length(static_cast<unsigned char>(src[i])), src.size() - i);
+    characters.emplace_back(src.substr(i, length));
+    i += length;
+  }
+  return characters;
+}
+
+void SceneHelper::SetAribicScaleXEnabled(bool b) { AribicSetScaleX::SetEnabled(b); }
+
+}  // namespace Common::Utils

@@ -1,0 +1,98 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/dictionary.h"
+#include "engine/core/ref.h"
+#include "engine/math/vector.h"
+
+namespace engine {
+class Button;
+class Component;
+class Dropdown;
+class Material;
+class Renderer;
+class SceneObject;
+class Slider;
+class TextInput;
+class Toggle;
+class Transform;
+}  // namespace engine
+
+namespace Common::Utils {
+
+// Small operations on the scene graph, UI controls, vectors and materials. "Alive" is the
+// engine's null test of a Ref: present and not destroyed.
+class SceneHelper {
+ public:
+  using GO = engine::Ref<engine::SceneObject>;
+  using RendererMaterials =
+      engine::Dictionary<engine::Ref<engine::Renderer>, std::shared_ptr<engine::Material>>;
+  using MaterialRecords = engine::Dictionary<GO, RendererMaterials>;
+
+  // The shared materials SetMaterial recorded, per object and renderer (the current World's).
+  static MaterialRecords& ori_material();
+
+  // The direct lookup (a child name or a "/" path) first, then, when recursively, each child in
+  // order searched the same way: depth-first, the direct lookup before descending at each level.
+  static engine::Ref<engine::Transform> FindTheChild(const GO& goParent, std::string_view childName,
+                                                     bool recursively = true);
+  static GO FindChildGO(const GO& goParent, std::string_view childName, bool recursively = true);
+  static engine::Ref<engine::Transform> GetFirstChild(const GO& obj);
+  // By component type name, inactive objects included, depth-first: the first one not on
+  // goParent itself, else goParent's own.
+  static engine::Ref<engine::Component> GetFirstChildComponent(const GO& goParent,
+                                                               std::string_view type);
+  static std::vector<engine::Ref<engine::Component>> GetComponents(const GO& goParent,
+                                                                   std::string_view type);
+  // The named descendant's component of that type name; for the rich text label, the
+  // right-to-left variant on it first.
+  static engine::Ref<engine::Component> GetTheChildComponent(const GO& goParent,
+                                                             std::string_view childName,
+                                                             std::string_view type);
+  static void AddChildToParent(const engine::Ref<engine::Transform>& parentTrs,
+                               const engine::Ref<engine::Transform>& childTrs);
+  // Every descendant; obj keeps its own layer.
+  static void SetGameObjectLayerRecursively(const GO& obj, int layer);
+  static void DestroyGameObject(const GO& go);
+
+  // Each replaces the listeners code added to the event (authored ones stay) with one that passes
+  // the event's value to cb; without cb it only clears them.
+  using TextCallback = std::function<void(std::string)>;
+  static void SetButtonClickHandler(engine::Button& btn, std::optional<TextCallback> cb);
+  static void SetSliderValueChangeHandler(engine::Slider& slider,
+                                          std::optional<std::function<void(float)>> cb);
+  static void SetToggleValueChangeHandler(engine::Toggle& toggle,
+                                          std::optional<std::function<void(bool)>> cb);
+  static void SetTextInputValueChangeHandler(engine::TextInput& input,
+                                             std::optional<TextCallback> cb);
+  static void SetTextInputEndEditHandler(engine::TextInput& input, std::optional<TextCallback> cb);
+  static void SetDropdownValueChangeHandler(engine::Dropdown& dropdown,
+                                            std::optional<std::function<void(int)>> cb);
+
+  static engine::Vector3 MoveTowards(engine::Vector3 cur, engine::Vector3 dest, float distance);
+  // Turns the forward toward dest; a zero direction leaves the rotation as it is.
+  static void RotateTowards(engine::Transform& transform, engine::Vector3 dest);
+  static void RotateTowardsLocal(engine::Transform& transform, engine::Vector3 dest);
+  static float GetLength(engine::Vector3 start, engine::Vector3 end);
+  // Signed degrees; 0 when either vector is (nearly) zero.
+  static float GetAngle(engine::Vector2 from, engine::Vector2 to);
+
+  // Gives mat to every active mesh, then skinned mesh, renderer below go (itself included) whose
+  // object is not named in ignoreGONames, recording each one's shared material the first time.
+  static void SetMaterial(const GO& go, const std::shared_ptr<engine::Material>& mat,
+                          const std::optional<std::vector<std::string>>& ignoreGONames = {});
+  static void ResetMaterial(const GO& go);
+
+  // The text's characters (code points) as one-character texts.
+  static std::vector<std::string> StrToArray(std::string_view src);
+
+  static void SetAribicScaleXEnabled(bool b);
+};
+
+}  // namespace Common::Utils
