@@ -23,6 +23,7 @@ void AddLuaHostBindings(engine::lua::LuaBindings& bindings) {
   bindings.Add("Common.Utils.TimeHelper", BindTimeHelper);
   bindings.Add("Common.Utils.ExceptionManager", BindExceptionManager);
   bindings.Add("Common.Utils.MaterialUtil", BindMaterialUtil);
+  bindings.Add("Common.Utils.SceneHelper", BindSceneHelper);
   bindings.Add("AribicSetScaleX", BindAribicSetScaleX);
   bindings.Add("Game.GameDefine", BindGameDefine);
   bindings.Add("Common.Utils.ResManager", BindResManager);

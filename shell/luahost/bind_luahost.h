@@ -26,5 +26,6 @@ void BindHTTPManager(lua_State* L);
 void BindLuaManager(lua_State* L);
 void BindMaterialUtil(lua_State* L);
 void BindAribicSetScaleX(lua_State* L);
+void BindSceneHelper(lua_State* L);
 
 }  // namespace Common::Utils
