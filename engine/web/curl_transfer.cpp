@@ -13,6 +13,8 @@ namespace engine {
 namespace {
 
 constexpr long kMaxRedirects = 10;
+// libcurl's receive buffer: large pieces mean few calls into the download handler and few writes.
+constexpr long kReceiveBufferBytes = 100 * 1024;
 constexpr const char* kAllowedProtocols = "http,https,file";
 constexpr const char* kRedirectProtocols = "http,https";
 constexpr std::array<std::string_view, 3> kAllowedSchemes = {"http", "https", "file"};
@@ -97,6 +99,7 @@ void CurlTransfer::SetTransferOptions() {
   curl_easy_setopt(easy_, CURLOPT_MAXREDIRS, kMaxRedirects);
   curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(easy_, CURLOPT_ERRORBUFFER, errorBuffer_);
+  curl_easy_setopt(easy_, CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
   curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, &CurlTransfer::OnBody);
   curl_easy_setopt(easy_, CURLOPT_WRITEDATA, this);
   curl_easy_setopt(easy_, CURLOPT_HEADERFUNCTION, &CurlTransfer::OnHeader);

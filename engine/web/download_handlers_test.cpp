@@ -51,6 +51,14 @@ TEST_F(DownloadTest, AFileDownloadMakesItsFoldersAndWritesTheBody) {
   EXPECT_EQ(testing::FileNames(target.parent_path()), std::vector<std::string>{"level.json"});
 }
 
+TEST_F(DownloadTest, AFileDownloadKeepsTheCrcOfTheBodyItWrote) {
+  server.ServeChunked("/pieces", {"first piece, ", "second piece, ", "last"});
+  auto handler = std::make_shared<FileDownloadHandler>(world.Root() / "pieces.bin");
+  auto request = Fetch("/pieces", handler);
+  ASSERT_EQ(request->Result(), WebRequestResult::Success) << request->Error();
+  EXPECT_EQ(handler->WrittenCrc(), Crc32(testing::Bytes("first piece, second piece, last")));
+}
+
 TEST_F(DownloadTest, AFileThatCannotBeMadeFailsWithoutATransfer) {
   server.ServeText("/level.json", "{}");
   const fs::path folder = world.Root() / "taken";
