@@ -20,12 +20,14 @@ struct DownloadContext {
 // The last segment of an address's path, without query or fragment.
 std::string LastPathSegment(const std::string& url);
 
-// Where a response body goes. The web layer calls, on the main thread: Begin before the
-// transfer starts, Receive for each piece of the body as it arrives, and once a begun transfer
-// has ended exactly one of Finish, when the answer was a success (the transfer completed and the
-// status is below 400), or Abandon, when it ended any other way (failed, aborted, or stopped by
-// a failed Receive). A failure of Begin, Receive or Finish, or an exception out of one, ends the
-// request as a data processing error with its message.
+// Where a response body goes. The web layer calls Begin on the main thread before the transfer
+// starts; Receive for each piece of the body as it arrives, on its network thread; and once a
+// begun transfer has ended, on the main thread, exactly one of Finish, when the answer was a
+// success (the transfer completed and the status is below 400), or Abandon, when it ended any
+// other way (failed, aborted, or stopped by a failed Receive). No two calls overlap, and none
+// comes after Abandon has begun. What Receive builds belongs to the transfer until the request
+// is done: read it only then. A failure of Begin, Receive or Finish, or an exception out of one,
+// ends the request as a data processing error with its message.
 class DownloadHandler {
  public:
   virtual ~DownloadHandler() = default;
