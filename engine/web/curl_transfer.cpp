@@ -278,6 +278,15 @@ int CurlTransfer::OnProgress(void* self, curl_off_t downloadTotal, curl_off_t do
   return 0;
 }
 
+void CurlTransfer::End(CURLcode code) {
+  ended_ = code;
+  long status = 0;
+  curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &status);
+  if (code != CURLE_OK || !bodyFailure_ || status >= 400 || !download_) return;
+  std::lock_guard lock(handlerMutex_);
+  if (!aborted_) persisted_ = HandlerCall([&] { return download_->Persist(); });
+}
+
 void CurlTransfer::Conclude(World& world) {
   Publish();
   // A transfer that ended on a redirect, or within a header block, has no final answer: the
@@ -310,6 +319,9 @@ void CurlTransfer::Abort() {
 
 std::pair<WebRequestResult, std::string> CurlTransfer::Outcome(CURLcode code, World& world) {
   std::pair<WebRequestResult, std::string> outcome = TransferOutcome(code);
+  if (outcome.first == WebRequestResult::Success && !persisted_) {
+    outcome = {WebRequestResult::DataProcessingError, persisted_.error().message};
+  }
   if (outcome.first != WebRequestResult::Success) {
     AbandonHandler();
     return outcome;

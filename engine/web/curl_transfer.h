@@ -40,11 +40,12 @@ class CurlTransfer {
 
   // Lets the download handler begin; its failure when it cannot.
   Status Begin();
-  // Network thread: libcurl's outcome, once the transfer has left the multi handle.
-  void SetEnded(CURLcode code) { ended_ = code; }
+  // Network thread, once the transfer has left the multi handle: keeps libcurl's outcome, and
+  // lets the download handler persist a body that arrived whole.
+  void End(CURLcode code);
   // Brings the headers and progress received so far into the request.
   void Publish();
-  // Finishes the request from the outcome given to SetEnded.
+  // Finishes the request from the outcome given to End.
   void Conclude(World& world);
   // Finishes the request as aborted; the download handler is given nothing after this begins,
   // even while libcurl still runs the transfer.
@@ -97,6 +98,7 @@ class CurlTransfer {
   bool published_ = false;  // a final answer's block is the request's
   HttpHeaders response_;    // the request's response headers, as the network thread sees them
   CURLcode ended_ = CURLE_OK;
+  Status persisted_;
 
   // What the network thread hands over for Publish.
   struct Handover {

@@ -43,6 +43,11 @@ Status FileDownloadHandler::Receive(std::span<const std::uint8_t> data) {
   return written;
 }
 
+Status FileDownloadHandler::Persist() {
+  if (!file_) return NotBegun(path_);
+  return file_->Flush();
+}
+
 Status FileDownloadHandler::Finish(const DownloadContext&) {
   if (!file_) return NotBegun(path_);
   Status committed = file_->Commit();

@@ -25,6 +25,8 @@ class FileDownloadHandler : public DownloadHandler {
 
   Status Begin() override;
   Status Receive(std::span<const std::uint8_t> data) override;
+  // Flushes the file off the main thread, leaving Finish little more than the rename.
+  Status Persist() override;
   Status Finish(const DownloadContext& context) override;
   void Abandon() override;
 

@@ -165,8 +165,9 @@ void WebClient::Run() {
       if (message->msg != CURLMSG_DONE) continue;
       auto found = running.find(message->easy_handle);
       if (found == running.end()) continue;
-      found->second->SetEnded(message->data.result);  // the message goes with its handle
+      const CURLcode code = message->data.result;  // the message goes with its handle
       curl_multi_remove_handle(Multi(multi_), message->easy_handle);
+      found->second->End(code);
       released.push_back(std::move(found->second));
       running.erase(found);
     }
