@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 #include <span>
 #include <string>
 #include <vector>
@@ -41,16 +42,18 @@ class DownloadHandler {
   virtual void Abandon() {}
 };
 
-// Keeps the body in memory.
+// Keeps the body in memory. Text may be read while the body still arrives (a script watching a
+// long answer), and gives what has come so far; Bytes and TakeBytes are for a request that is done.
 class MemoryDownloadHandler : public DownloadHandler {
  public:
   Status Receive(std::span<const std::uint8_t> data) override;
 
   const std::vector<std::uint8_t>& Bytes() const { return bytes_; }
-  std::vector<std::uint8_t> TakeBytes() { return std::move(bytes_); }
-  std::string Text() const { return std::string(bytes_.begin(), bytes_.end()); }
+  std::vector<std::uint8_t> TakeBytes();
+  std::string Text() const;
 
  private:
+  mutable std::mutex mutex_;  // Receive runs on the network thread
   std::vector<std::uint8_t> bytes_;
 };
 

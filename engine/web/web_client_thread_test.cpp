@@ -53,6 +53,22 @@ TEST_F(WebTest, ARequestChangesOnlyInThePumpThoughItsTransferRunsBetweenFrames) 
   EXPECT_EQ(request->GetResponseHeader("Content-Length"), "10");
 }
 
+TEST_F(WebTest, AMemoryBodyCanBeReadWhileItStillArrives) {
+  ServeEndless(server, "/endless");
+  auto request = WebRequest::Get(server.Url("/endless"));
+  request->Send();
+  const auto* memory = request->DownloadHandlerAs<MemoryDownloadHandler>();
+  std::size_t seen = 0;
+  ASSERT_TRUE(world.StepUntil([&] {
+    const std::string text = memory->Text();
+    EXPECT_GE(text.size(), seen);
+    EXPECT_EQ(text.find_first_not_of('e'), std::string::npos);
+    seen = text.size();
+    return seen > 1024 * 1024;
+  }));
+  request->Abort();
+}
+
 TEST(WebClientTeardown, AbortsThenTheWorldGoingWhileBodiesStreamLeaveNoFilesAndNoCallbacks) {
   testing::LocalHttpServer server;
   ServeEndless(server, "/endless");
