@@ -122,6 +122,15 @@ std::shared_ptr<Texture2D> Texture2D::FromPng(std::string name,
   return texture;
 }
 
+bool Texture2D::LoadImage(const std::vector<std::uint8_t>& bytes) {
+  auto decoded = FromPng(Name(), bytes);
+  if (!decoded) return false;
+  width_ = decoded->width_;
+  height_ = decoded->height_;
+  pixels_ = std::move(decoded->pixels_);
+  return true;
+}
+
 std::vector<std::uint8_t> Texture2D::EncodeToPng() const {
   if (width_ == 0 || height_ == 0) return {};
   png_image image{};

@@ -45,6 +45,9 @@ class Texture2D : public Asset {
   // the bytes are not a complete, valid PNG.
   static std::shared_ptr<Texture2D> FromPng(std::string name,
                                             const std::vector<std::uint8_t>& bytes);
+  // Replaces size and pixels with the image's; false, leaving the texture as it was, when the
+  // bytes are not an image FromPng accepts.
+  bool LoadImage(const std::vector<std::uint8_t>& bytes);
   // An 8-bit RGBA PNG; empty for a texture without pixels, which PNG cannot hold.
   std::vector<std::uint8_t> EncodeToPng() const;
 

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <utility>
 
 #include "engine/content/assets.h"
+#include "engine/core/path_safety.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/transform.h"
 #include "engine/core/world.h"
@@ -13,6 +15,7 @@
 #include "engine/ui/graphics.h"
 #include "engine/ui/selectables.h"
 #include "shell/foundation/aribic_set_scale_x.h"
+#include "shell/foundation/file_helper.h"
 
 namespace Common::Utils {
 
@@ -62,6 +65,13 @@ void TurnForward(engine::Transform& transform, engine::Vector3 direction) {
   const float length = transform.Forward().Magnitude();
   transform.SetRotation(
       engine::Quaternion::LookRotation(direction.Normalized() * length, engine::Vector3::up));
+}
+
+std::shared_ptr<engine::Sprite> WholeSprite(const std::shared_ptr<engine::Texture2D>& texture,
+                                            engine::Vector2 pivot) {
+  const engine::Rect rect(0.0f, 0.0f, static_cast<float>(texture->Width()),
+                          static_cast<float>(texture->Height()));
+  return std::make_shared<engine::Sprite>(texture->Name(), texture, rect, pivot);
 }
 
 std::size_t Utf8Length(unsigned char lead) {
@@ -187,6 +197,39 @@ void SceneHelper::SetTextInputEndEditHandler(engine::TextInput& input,
 void SceneHelper::SetDropdownValueChangeHandler(engine::Dropdown& dropdown,
                                                 std::optional<std::function<void(int)>> cb) {
   ReplaceCodeListeners(dropdown.OnValueChanged(), std::move(cb));
+}
+
+std::shared_ptr<engine::Sprite> SceneHelper::LoadSpriteByExternFile(const std::string& name,
+                                                                    int width, int height) {
+  const std::filesystem::path folder = engine::World::Current().GetPaths().persistentDataPath;
+  const std::string path = folder.string() + "/" + name;
+  // The name may come from downloaded data: it must not reach outside the folder.
+  if (name.find('\\') != std::string::npos || name.find('\0') != std::string::npos ||
+      std::filesystem::path(name).is_absolute() ||
+      !engine::ResolvesInsideFolder(folder, std::filesystem::path(path))) {
+    return nullptr;
+  }
+  const auto bytes = FileHelper::SafeReadAllBytes(path);
+  if (!bytes) return nullptr;
+  auto texture = std::make_shared<engine::Texture2D>(name, std::max(width, 0), std::max(height, 0));
+  if (!texture->LoadImage(*bytes)) return nullptr;
+  return WholeSprite(texture, {0.5f, 0.5f});
+}
+
+std::shared_ptr<engine::Sprite> SceneHelper::CreateSprite(
+    const std::shared_ptr<engine::Texture2D>& texture) {
+  return texture ? WholeSprite(texture, {0.0f, 0.0f}) : nullptr;
+}
+
+std::optional<std::vector<std::uint8_t>> SceneHelper::EncodeToPNG(
+    const std::shared_ptr<engine::Texture2D>& tex) {
+  if (!tex) return std::nullopt;
+  return tex->EncodeToPng();
+}
+
+void SceneHelper::TexLoadImage(const std::shared_ptr<engine::Texture2D>& tex,
+                               const std::optional<std::vector<std::uint8_t>>& data) {
+  if (tex && data) tex->LoadImage(*data);
 }
 
 engine::Vector3 SceneHelper::MoveTowards(engine::Vector3 cur, engine::Vector3 dest,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -17,6 +18,8 @@ class Component;
 class Dropdown;
 class Material;
 class Renderer;
+class Sprite;
+class Texture2D;
 class SceneObject;
 class Slider;
 class TextInput;
@@ -74,6 +77,19 @@ class SceneHelper {
   static void SetTextInputEndEditHandler(engine::TextInput& input, std::optional<TextCallback> cb);
   static void SetDropdownValueChangeHandler(engine::Dropdown& dropdown,
                                             std::optional<std::function<void(int)>> cb);
+
+  // The persistent data folder's file `name` decoded into a width x height texture that takes
+  // the image's own size, as a sprite with pivot (0.5, 0.5); null for a name leaving the folder,
+  // a missing file, or bytes that do not decode (also beyond the texture side cap).
+  static std::shared_ptr<engine::Sprite> LoadSpriteByExternFile(const std::string& name, int width,
+                                                                int height);
+  // A sprite over the whole texture with pivot (0, 0).
+  static std::shared_ptr<engine::Sprite> CreateSprite(
+      const std::shared_ptr<engine::Texture2D>& texture);
+  static std::optional<std::vector<std::uint8_t>> EncodeToPNG(
+      const std::shared_ptr<engine::Texture2D>& tex);
+  static void TexLoadImage(const std::shared_ptr<engine::Texture2D>& tex,
+                           const std::optional<std::vector<std::uint8_t>>& data);
 
   static engine::Vector3 MoveTowards(engine::Vector3 cur, engine::Vector3 dest, float distance);
   // Turns the forward toward dest; a zero direction leaves the rotation as it is.

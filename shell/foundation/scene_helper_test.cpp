@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -181,6 +185,60 @@ TEST_F(SceneHelperTest, StrToArraySplitsByCodePoint) {
   EXPECT_EQ(SceneHelper::StrToArray("a\xE2\x82\xAC\xF0\x9F\x98\x80z"),
             (std::vector<std::string>{"a", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "z"}));
   EXPECT_TRUE(SceneHelper::StrToArray("").empty());
+}
+
+std::vector<std::uint8_t> RedPng(int width, int height) {
+  engine::Texture2D texture("red", width, height);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) texture.SetPixel(x, y, {255, 0, 0, 255});
+  }
+  return texture.EncodeToPng();
+}
+
+class SpriteFileTest : public SceneHelperTest {
+ protected:
+  void Write(const std::string& name, const std::vector<std::uint8_t>& bytes) {
+    const auto path = std::filesystem::path(world->GetPaths().persistentDataPath) / name;
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+  }
+};
+
+TEST_F(SpriteFileTest, APngRoundTripsThroughEncodeAndLoad) {
+  auto source = std::make_shared<engine::Texture2D>("source", 3, 2);
+  source->SetPixel(2, 1, {10, 20, 30, 255});
+  auto target = std::make_shared<engine::Texture2D>("target", 1, 1);
+  SceneHelper::TexLoadImage(target, SceneHelper::EncodeToPNG(source));
+  ASSERT_EQ(target->Width(), 3);
+  ASSERT_EQ(target->Height(), 2);
+  EXPECT_EQ(target->Pixels(), source->Pixels());
+  EXPECT_EQ(SceneHelper::EncodeToPNG(nullptr), std::nullopt);
+  const auto sprite = SceneHelper::CreateSprite(target);
+  EXPECT_EQ(sprite->GetPivot(), Vector2(0, 0));
+  EXPECT_EQ(sprite->GetRect().width, 3.0f);
+}
+
+TEST_F(SpriteFileTest, AnExternalImageBecomesASpriteOfItsOwnSize) {
+  Write("shots/red.png", RedPng(4, 3));
+  const auto sprite = SceneHelper::LoadSpriteByExternFile("shots/red.png", 16, 16);
+  ASSERT_NE(sprite, nullptr);
+  EXPECT_EQ(sprite->GetTexture()->Width(), 4);
+  EXPECT_EQ(sprite->GetTexture()->Height(), 3);
+  EXPECT_EQ(sprite->GetPivot(), Vector2(0.5f, 0.5f));
+}
+
+TEST_F(SpriteFileTest, ABrokenOversizedMissingOrEscapingImageGivesNothing) {
+  auto png = RedPng(4, 3);
+  Write("cut.png", std::vector<std::uint8_t>(png.begin(), png.begin() + png.size() / 2));
+  Write("huge.png", RedPng(8193, 1));
+  Write("widest.png", RedPng(8192, 1));
+  EXPECT_NE(SceneHelper::LoadSpriteByExternFile("widest.png", 4, 4), nullptr);
+  Write("../outside.png", png);
+  for (const char* name : {"cut.png", "huge.png", "missing.png", "../outside.png"}) {
+    EXPECT_EQ(SceneHelper::LoadSpriteByExternFile(name, 4, 4), nullptr) << name;
+  }
 }
 
 }  // namespace

@@ -35,6 +35,7 @@ TEST_F(SceneHelperBindings, LuaSearchesSplitsTextAndSetsListeners) {
                             function(name) clicked = name end)
     moved = S.MoveTowards(E.Vector3.New(0, 0, 0), E.Vector3.New(3, 4, 0), 2).x
     angle = S.GetAngle(E.Vector2.New(1, 0), E.Vector2.New(0, -1))
+    noPng = S.EncodeToPNG(nil) == nil and S.LoadSpriteByExternFile("missing.png", 2, 2) == nil
   )"),
             "");
   EXPECT_EQ(Eval<std::string>("found"), "NotchFit");
@@ -43,6 +44,7 @@ TEST_F(SceneHelperBindings, LuaSearchesSplitsTextAndSetsListeners) {
   EXPECT_EQ(Eval<std::string>("chars[1] .. '|' .. chars[3]"), "a|\xF0\x9F\x98\x80");
   EXPECT_NEAR(Eval<double>("moved"), 1.2, 1e-6);
   EXPECT_NEAR(Eval<double>("angle"), -90.0, 1e-3);
+  EXPECT_TRUE(Eval<bool>("noPng"));
   button->Click();
   EXPECT_EQ(Eval<std::string>("clicked"), "NotchFit");
 }
