@@ -1,6 +1,9 @@
 #pragma once
 
+#include <vector>
+
 #include "engine/core/component.h"
+#include "engine/core/ref.h"
 #include "engine/math/color.h"
 
 namespace engine {
@@ -25,6 +28,9 @@ class Camera : public Behaviour {
   CameraRenderType RenderType() const { return static_cast<CameraRenderType>(renderType_); }
   void SetRenderType(CameraRenderType type) { renderType_ = static_cast<int>(type); }
 
+  // The overlay cameras a base camera draws after itself, in order.
+  std::vector<Ref<Camera>>& CameraStack() { return cameraStack_; }
+
   void Fields(FieldSink& sink) override;
 
  private:
@@ -34,6 +40,7 @@ class Camera : public Behaviour {
   float fieldOfView_ = 60.0f;
   Color backgroundColor_ = Color::black;
   int renderType_ = static_cast<int>(CameraRenderType::Base);
+  std::vector<Ref<Camera>> cameraStack_;
 };
 
 }  // namespace engine

@@ -11,6 +11,7 @@
 #include "engine/core/transform.h"
 #include "engine/core/world.h"
 #include "engine/math/quaternion.h"
+#include "engine/render/camera.h"
 #include "engine/render/renderer.h"
 #include "engine/ui/graphics.h"
 #include "engine/ui/selectables.h"
@@ -230,6 +231,29 @@ std::optional<std::vector<std::uint8_t>> SceneHelper::EncodeToPNG(
 void SceneHelper::TexLoadImage(const std::shared_ptr<engine::Texture2D>& tex,
                                const std::optional<std::vector<std::uint8_t>>& data) {
   if (tex && data) tex->LoadImage(*data);
+}
+
+void SceneHelper::SetCameraRenderType(engine::Camera& camera, int renderType) {
+  camera.SetRenderType(static_cast<engine::CameraRenderType>(renderType));
+}
+
+void SceneHelper::AddCameraToCameraStack(engine::Camera& baseCamera, engine::Camera& overlayCamera,
+                                         int index) {
+  auto& stack = baseCamera.CameraStack();
+  const engine::Ref<engine::Camera> overlay(&overlayCamera);
+  if (index >= 0 && static_cast<std::size_t>(index) <= stack.size()) {
+    stack.insert(stack.begin() + index, overlay);
+  } else {
+    stack.push_back(overlay);
+  }
+}
+
+void SceneHelper::RemoveCameraFromCameraStack(engine::Camera& baseCamera,
+                                              engine::Camera& overlayCamera) {
+  auto& stack = baseCamera.CameraStack();
+  const auto found =
+      std::find(stack.begin(), stack.end(), engine::Ref<engine::Camera>(&overlayCamera));
+  if (found != stack.end()) stack.erase(found);
 }
 
 engine::Vector3 SceneHelper::MoveTowards(engine::Vector3 cur, engine::Vector3 dest,

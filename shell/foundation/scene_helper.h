@@ -14,6 +14,7 @@
 
 namespace engine {
 class Button;
+class Camera;
 class Component;
 class Dropdown;
 class Material;
@@ -90,6 +91,15 @@ class SceneHelper {
       const std::shared_ptr<engine::Texture2D>& tex);
   static void TexLoadImage(const std::shared_ptr<engine::Texture2D>& tex,
                            const std::optional<std::vector<std::uint8_t>>& data);
+
+  // renderType: Base = 0, Overlay = 1.
+  static void SetCameraRenderType(engine::Camera& camera, int renderType);
+  // At index when it is 0 or more; appended for a negative index or one past the end.
+  static void AddCameraToCameraStack(engine::Camera& baseCamera, engine::Camera& overlayCamera,
+                                     int index = -1);
+  // The first occurrence only.
+  static void RemoveCameraFromCameraStack(engine::Camera& baseCamera,
+                                          engine::Camera& overlayCamera);
 
   static engine::Vector3 MoveTowards(engine::Vector3 cur, engine::Vector3 dest, float distance);
   // Turns the forward toward dest; a zero direction leaves the rotation as it is.

@@ -13,6 +13,7 @@
 #include "engine/content/assets.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/transform.h"
+#include "engine/render/camera.h"
 #include "engine/render/renderer.h"
 #include "engine/ui/graphics.h"
 #include "engine/ui/selectables.h"
@@ -193,6 +194,24 @@ std::vector<std::uint8_t> RedPng(int width, int height) {
     for (int x = 0; x < width; ++x) texture.SetPixel(x, y, {255, 0, 0, 255});
   }
   return texture.EncodeToPng();
+}
+
+TEST_F(SceneHelperTest, TheCameraStackInsertsAtTheIndexAppendsPastTheEndAndRemovesTheFirst) {
+  auto go = SceneObject::Create("Cameras");
+  auto base = go->AddComponent<engine::Camera>();
+  auto a = go->AddComponent<engine::Camera>();
+  auto b = go->AddComponent<engine::Camera>();
+  auto c = go->AddComponent<engine::Camera>();
+  SceneHelper::SetCameraRenderType(*a, 1);
+  EXPECT_EQ(a->RenderType(), engine::CameraRenderType::Overlay);
+  SceneHelper::AddCameraToCameraStack(*base, *a);
+  SceneHelper::AddCameraToCameraStack(*base, *b, 0);
+  SceneHelper::AddCameraToCameraStack(*base, *c, 9);
+  SceneHelper::AddCameraToCameraStack(*base, *a, 1);
+  using Stack = std::vector<Ref<engine::Camera>>;
+  EXPECT_EQ(base->CameraStack(), (Stack{b, a, a, c}));
+  SceneHelper::RemoveCameraFromCameraStack(*base, *a);
+  EXPECT_EQ(base->CameraStack(), (Stack{b, a, c}));
 }
 
 class SpriteFileTest : public SceneHelperTest {

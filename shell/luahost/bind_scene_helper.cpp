@@ -9,6 +9,7 @@
 #include "engine/core/scene_object.h"
 #include "engine/core/transform.h"
 #include "engine/lua/binding/binder.h"
+#include "engine/render/camera.h"
 #include "engine/ui/selectables.h"
 #include "shell/foundation/scene_helper.h"
 #include "shell/luahost/bind_luahost.h"
@@ -47,6 +48,13 @@ void BindSceneHelper(lua_State* L) {
       .StaticMethod("CreateSprite", &S::CreateSprite)
       .StaticMethod("EncodeToPNG", &S::EncodeToPNG)
       .StaticMethod("TexLoadImage", &S::TexLoadImage)
+      .StaticMethod("SetCameraRenderType", &S::SetCameraRenderType)
+      .StaticMethod(
+          "AddCameraToCameraStack",
+          [](engine::Camera& baseCamera, engine::Camera& overlayCamera, std::optional<int> index) {
+            S::AddCameraToCameraStack(baseCamera, overlayCamera, index.value_or(-1));
+          })
+      .StaticMethod("RemoveCameraFromCameraStack", &S::RemoveCameraFromCameraStack)
       .StaticMethod("MoveTowards", &S::MoveTowards)
       .StaticMethod("RotateTowards", &S::RotateTowards)
       .StaticMethod("RotateTowardsLocal", &S::RotateTowardsLocal)
