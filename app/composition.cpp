@@ -17,6 +17,7 @@ void ComposeWorld(engine::World& world) {
   engine::RegisterUiComponents(factory);
   factory.Register<AribicSetScaleX>();
   UIKit::RegisterLauncherComponents(factory);
+  UIKit::ConnectSceneHelper(world);
   UIKit::AddLauncherLuaBindings(world.Service<engine::lua::LuaBindings>());
 }
 

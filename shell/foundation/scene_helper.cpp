@@ -22,6 +22,10 @@ namespace Common::Utils {
 
 namespace {
 
+struct ArabicAlignmentHook {
+  SceneHelper::ArabicAlignmentReader reader;
+};
+
 struct MaterialRecordService {
   SceneHelper::MaterialRecords records;
 };
@@ -313,6 +317,23 @@ std::vector<std::string> SceneHelper::StrToArray(std::string_view src) {
     i += length;
   }
   return characters;
+}
+
+SceneHelper::ArabicAlignmentReader& SceneHelper::ArabicAlignmentOf(engine::World& world) {
+  return world.Service<ArabicAlignmentHook>().reader;
+}
+
+void SceneHelper::UpdateArabicHorizontalAlignment(engine::RichTextLabel& txt) {
+  using H = engine::HorizontalAlignmentOptions;
+  const auto& reader = ArabicAlignmentOf(engine::World::Current());
+  const int own = reader ? reader(txt) : 0;
+  if (own == static_cast<int>(H::Left) || own == static_cast<int>(H::Right)) {
+    txt.SetHorizontalAlignment(static_cast<H>(own));
+  } else if (txt.HorizontalAlignment() == H::Left) {
+    txt.SetHorizontalAlignment(H::Right);
+  } else if (txt.HorizontalAlignment() == H::Right) {
+    txt.SetHorizontalAlignment(H::Left);
+  }
 }
 
 void SceneHelper::SetAribicScaleXEnabled(bool b) { AribicSetScaleX::SetEnabled(b); }

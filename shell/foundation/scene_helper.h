@@ -19,6 +19,8 @@ class Component;
 class Dropdown;
 class Material;
 class Renderer;
+class RichTextLabel;
+class World;
 class Sprite;
 class Texture2D;
 class SceneObject;
@@ -117,6 +119,13 @@ class SceneHelper {
 
   // The text's characters (code points) as one-character texts.
   static std::vector<std::string> StrToArray(std::string_view src);
+
+  // The alignment a localised label sets for right-to-left texts (Left = 1, Right = 4; 0 for
+  // none, or a label of another kind). The launcher fills it when the World is composed.
+  using ArabicAlignmentReader = std::function<int(const engine::RichTextLabel&)>;
+  static ArabicAlignmentReader& ArabicAlignmentOf(engine::World& world);
+  // The label's own right-to-left alignment when it sets one, else left and right swapped.
+  static void UpdateArabicHorizontalAlignment(engine::RichTextLabel& txt);
 
   static void SetAribicScaleXEnabled(bool b);
 };

@@ -10,6 +10,7 @@
 #include "engine/core/transform.h"
 #include "engine/lua/binding/binder.h"
 #include "engine/render/camera.h"
+#include "engine/ui/graphics.h"
 #include "engine/ui/selectables.h"
 #include "shell/foundation/scene_helper.h"
 #include "shell/luahost/bind_luahost.h"
@@ -68,6 +69,7 @@ void BindSceneHelper(lua_State* L) {
       .StaticMethod("ResetMaterial", &S::ResetMaterial)
       // A 1-based table of one-character texts.
       .StaticMethod("StrToArray", &S::StrToArray)
+      .StaticMethod("UpdateArabicHorizontalAlignment", &S::UpdateArabicHorizontalAlignment)
       .StaticMethod("SetAribicScaleXEnabled", &S::SetAribicScaleXEnabled);
 }
 
