@@ -10,6 +10,8 @@
 
 #include "engine/core/dictionary.h"
 #include "engine/core/ref.h"
+#include "engine/core/scene_object.h"
+#include "engine/core/world.h"
 #include "engine/math/vector.h"
 
 namespace engine {
@@ -23,7 +25,6 @@ class RichTextLabel;
 class World;
 class Sprite;
 class Texture2D;
-class SceneObject;
 class Slider;
 class TextInput;
 class Toggle;
@@ -61,6 +62,19 @@ class SceneHelper {
   static engine::Ref<engine::Component> GetTheChildComponent(const GO& goParent,
                                                              std::string_view childName,
                                                              std::string_view type);
+  template <class T>
+  static engine::Ref<T> GetTheChildComponent(const GO& goParent, std::string_view childName) {
+    const GO child = FindChildGO(goParent, childName, true);
+    return child == nullptr ? engine::Ref<T>() : child->GetComponent<T>();
+  }
+  // Destroys the descendant's T components (at the end of the frame) and adds a new one.
+  template <class T>
+  static engine::Ref<T> AddTheChildComponent(const GO& goParent, std::string_view childName) {
+    const GO child = FindChildGO(goParent, childName, true);
+    if (child == nullptr) return {};
+    for (const auto& old : child->GetComponents<T>()) engine::World::Current().Destroy(*old);
+    return child->AddComponent<T>();
+  }
   static void AddChildToParent(const engine::Ref<engine::Transform>& parentTrs,
                                const engine::Ref<engine::Transform>& childTrs);
   // Every descendant; obj keeps its own layer.

@@ -119,6 +119,19 @@ TEST_F(SceneHelperTest, TheChildComponentPrefersTheRightToLeftLabelAndFirstChild
   EXPECT_EQ(SceneHelper::GetComponents(root, "MeshRenderer").size(), 2u);
 }
 
+TEST_F(SceneHelperTest, AddTheChildComponentReplacesTheComponentsOfItsType) {
+  auto root = SceneObject::Create("Root");
+  auto bar = Child(Child(root, "Panel"), "Bar");
+  auto old = bar->AddComponent<engine::Slider>();
+  EXPECT_EQ(SceneHelper::GetTheChildComponent<engine::Slider>(root, "Bar"), old);
+  auto added = SceneHelper::AddTheChildComponent<engine::Slider>(root, "Bar");
+  world.Step();
+  EXPECT_EQ(old, nullptr);
+  EXPECT_EQ(SceneHelper::GetTheChildComponent<engine::Slider>(root, "Bar"), added);
+  EXPECT_EQ(SceneHelper::AddTheChildComponent<engine::Slider>(root, "Nowhere"), nullptr);
+  EXPECT_EQ(SceneHelper::GetTheChildComponent<engine::Slider>(nullptr, "Bar"), nullptr);
+}
+
 TEST_F(SceneHelperTest, AListenerSetterReplacesOnlyCodeListeners) {
   auto go = SceneObject::Create("BtnConfirm");
   auto button = go->AddComponent<engine::Button>();

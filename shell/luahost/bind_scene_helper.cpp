@@ -35,7 +35,9 @@ void BindSceneHelper(lua_State* L) {
       .StaticMethod("GetFirstChild", &S::GetFirstChild)
       .StaticMethod("GetFirstChildComponent", &S::GetFirstChildComponent)
       .StaticMethod("GetComponents", &S::GetComponents)
-      .StaticMethod("GetTheChildComponent", &S::GetTheChildComponent)
+      .StaticMethod("GetTheChildComponent",
+                    static_cast<engine::Ref<engine::Component> (*)(
+                        const GO&, std::string_view, std::string_view)>(&S::GetTheChildComponent))
       .StaticMethod("AddChildToParent", &S::AddChildToParent)
       .StaticMethod("SetGameObjectLayerRecursively", &S::SetGameObjectLayerRecursively)
       .StaticMethod("DestroyGameObject", &S::DestroyGameObject)
