@@ -40,9 +40,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       case 1:
         RoundTripRuntimeData(text);
         break;
-      default:
-        if (engine::Json::parse(text, nullptr, false).is_discarded()) return 0;
+      default: {
+        const engine::Json json = engine::Json::parse(text, nullptr, false);
+        (void)json;
         break;
+      }
     }
   } catch (const std::invalid_argument&) {
   }

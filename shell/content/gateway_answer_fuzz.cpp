@@ -44,6 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   if (encrypt && plain != rest.substr(0, rest.find_last_not_of('\0') + 1)) std::abort();
-  if (engine::Json::parse(plain, nullptr, false).is_discarded()) return 0;
+  const engine::Json answer = engine::Json::parse(plain, nullptr, false);
+  (void)answer;
   return 0;
 }
