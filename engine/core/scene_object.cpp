@@ -104,11 +104,13 @@ Ref<Component> SceneObject::AddComponent(std::string_view typeName) {
     return {};
   }
   if (auto transform = std::dynamic_pointer_cast<Transform>(component)) {
-    if (typeid(*transform) == typeid(Transform)) {
+    const Transform& added = *transform;  // typeid of a plain reference has no side effects
+    const Transform& current = *transform_;
+    if (typeid(added) == typeid(Transform)) {
       GetWorld().GetLog().Error("A scene object has exactly one transform.");
       return {};
     }
-    if (typeid(*transform) == typeid(*transform_)) return Ref<Component>(transform_);
+    if (typeid(added) == typeid(current)) return Ref<Component>(transform_);
     ReplaceTransform(transform);
     return Ref<Component>(component);
   }
