@@ -12,7 +12,11 @@
 #include "engine/content/catalog_data.h"
 #include "engine/content/resource_locator.h"
 #include "engine/core/dictionary.h"
+#include "engine/core/ref.h"
+#include "engine/core/routine.h"
+#include "engine/core/scene_object.h"
 #include "shell/content/addressable_asset_info.h"
+#include "shell/content/catalog/catalog_ex.h"
 #include "shell/content/referrer.h"
 #include "shell/foundation/singleton.h"
 
@@ -52,6 +56,26 @@ class ResManager : public Common::Template::Singleton<ResManager> {
 
   void CreateReference(const engine::AsyncOperationHandle& handle, const Referrer& referrer);
   void CreateReference(const AssetInfoPtr& info, const Referrer& referrer);
+
+  // Loads inside the call, the handle recorded under the key itself, so AUnload of the key
+  // releases it. Null for a key the catalog does not know; a load that does not finish throws.
+  template <class T>
+  std::shared_ptr<T> ALoadSyncEx(const std::string& key) {
+    return Common::Extend::CatalogEx::LoadAsset<T>(key, TrackUnderKey());
+  }
+  // The same for a new copy of a prefab; AUnload of the key destroys every copy made for it.
+  engine::Ref<engine::SceneObject> AInstantiateSyncEx(const std::string& key,
+                                                      engine::Transform* parent = nullptr,
+                                                      bool inWorldSpace = false);
+
+  // Routines for a routine host. ALoadSync and AInstantiateSync record their handle under the
+  // referrer (none: the global list) and hand the callback the result, none after a failure.
+  // AInstantiateObjectSync hands over a new copy that belongs to the caller and releases its
+  // load at once; a failed load gives nothing to copy, so the callback is not called.
+  using ObjectCallback = std::function<void(engine::Ref<engine::Object>)>;
+  engine::Routine ALoadSync(std::string path, ObjectCallback callBack, Referrer referrer);
+  engine::Routine AInstantiateSync(std::string path, ObjectCallback callBack, Referrer referrer);
+  engine::Routine AInstantiateObjectSync(std::string path, ObjectCallback callBack);
 
   // Catalog work of the update launcher. Each operation that starts a catalog operation
   // subscribes the callback (when given) to its completion, records the handle under the
@@ -132,6 +156,13 @@ class ResManager : public Common::Template::Singleton<ResManager> {
   void UnloadHandles(const Referrer& referrer, bool verbose);
   engine::AsyncOperationHandle Track(const engine::AsyncOperationHandle& handle,
                                      const Referrer& referrer, HandleCallback callBack);
+
+  Common::Extend::CatalogEx::TrackCallback TrackUnderKey();
+  engine::Routine DeliverWhenDone(engine::AsyncOperationHandle handle, ObjectCallback callBack);
+  // A new copy of a scene object; none (and an error line) for a missing object or one the
+  // engine cannot copy. The callback, when given, receives the copy.
+  engine::Ref<engine::Object> Instantiate(const std::shared_ptr<engine::Object>& object,
+                                          const ObjectCallback& callBack = nullptr);
 };
 
 }  // namespace Common::Utils

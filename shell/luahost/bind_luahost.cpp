@@ -57,6 +57,7 @@ void BindResManager(lua_State* L) {
       .Method("Release", &R::Release)
       .Method("AUnloadUnused", &R::AUnloadUnused);
   AddResManagerCatalogMethods(binder);
+  AddResManagerSyncMethods(binder);
 }
 
 void BindLuaManager(lua_State* L) {

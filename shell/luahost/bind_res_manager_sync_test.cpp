@@ -1,0 +1,52 @@
+// The resource manager's synchronous loads and load routines from Lua, on packed content.
+#include <gtest/gtest.h>
+
+#include "engine/content/content_catalog.h"
+#include "engine/content/pack/content_builder.h"
+#include "shell/content/catalog/catalog_ex.h"
+#include "shell/luahost/bind_luahost.h"
+#include "testing/files.h"
+#include "testing/lua_test_state.h"
+#include "testing/test_world.h"
+
+namespace Common::Utils {
+namespace {
+
+class ResManagerSyncFromLua : public ::testing::LuaTest {
+ protected:
+  ResManagerSyncFromLua() {
+    const auto source = world.Root() / "source";
+    testing::WriteText(source / "Assets/Text/Hello.txt", "hello");
+    testing::WriteText(source / "Assets/UI/Panel.prefab",
+                       R"({"name": "Panel", "components": [], "children": []})");
+    auto built = tarnwick::pack::BuildContent(source.string(), (world.Root() / "out").string());
+    EXPECT_TRUE(built) << built.error().message;
+    world->GetPaths().streamingAssetsPath = (world.Root() / "out/app").string();
+    EXPECT_TRUE(world->Service<engine::ContentCatalog>().InitializeAsync().IsDone());
+    Common::Extend::CatalogEx::Init();
+    Bind(&AddLuaHostBindings);
+    EXPECT_EQ(Run("RM = Shell.Common.Utils.ResManager.Instance"), "");
+  }
+
+  testing::TestWorld world;
+};
+
+TEST_F(ResManagerSyncFromLua, CopiesAtOnceAndRunsTheRoutinesOnTheGlobalHost) {
+  EXPECT_EQ(Run(R"(
+    local parent = Shell.Engine.SceneObject.Create("Parent"):GetTransform()
+    local copy = RM:AInstantiateSyncEx("Assets/UI/Panel.prefab", parent)
+    assert(copy:GetTransform().Parent == parent and parent.ChildCount == 1)
+    assert(RM:AInstantiateSyncEx("Assets/Missing.prefab") == nil)
+    seen = {}
+    RM:ALoadSync("Assets/Text/Hello.txt", function(o) seen.load = o.Name end, "R")
+    RM:AInstantiateSync("Assets/UI/Panel.prefab", function(o) seen.instance = o end, "R")
+    RM:AInstantiateObjectSync("Assets/UI/Panel.prefab", function(o) seen.copy = o end)
+  )"),
+            "");
+  world.Step(5);
+  EXPECT_EQ(Run("assert(seen.load == 'Assets/Text/Hello.txt', seen.load)"), "");
+  EXPECT_EQ(Run("assert(seen.instance ~= nil and seen.copy ~= nil)"), "");
+}
+
+}  // namespace
+}  // namespace Common::Utils
