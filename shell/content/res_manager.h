@@ -8,6 +8,7 @@
 #include <variant>
 #include <vector>
 
+#include "engine/content/assets.h"
 #include "engine/content/async_operation.h"
 #include "engine/content/catalog_data.h"
 #include "engine/content/resource_locator.h"
@@ -76,6 +77,24 @@ class ResManager : public Common::Template::Singleton<ResManager> {
   engine::Routine ALoadSync(std::string path, ObjectCallback callBack, Referrer referrer);
   engine::Routine AInstantiateSync(std::string path, ObjectCallback callBack, Referrer referrer);
   engine::Routine AInstantiateObjectSync(std::string path, ObjectCallback callBack);
+
+  // Sprite atlases, keyed by kSpriteAtlasKey with the atlas name. Quality levels up to the low
+  // level load the name + "_LOW" variant where the catalog has one. With Sync an atlas loads
+  // inside the call, recorded under its key; otherwise through the queue, under its name.
+  static constexpr const char* kSpriteAtlasKey = "Assets/Res/SpriteAltas/{0}.spriteatlas";
+  using AtlasCallback = std::function<void(std::shared_ptr<engine::SpriteAtlas>)>;
+  static std::string SpriteAtlasKey(const std::string& atlasName);
+  // Each call adds one more subscription to the engine's atlas requests.
+  void RegisterSpriteAtlasHandler();
+  void LoadSpriteAtlas(AtlasCallback callBack, const std::string& atlasName);
+  // Whether any locator of the catalog knows the key, for any type.
+  static bool AssetExists(const std::string& key);
+  // Queues the plain atlas under its name, whatever the quality level.
+  engine::Routine PreloadSpriteAltas(std::string atlasName);
+  void SetLowSpriteAtlasQualityLevel(std::int32_t level) { m_lowSpriteAtlasQualityLevel = level; }
+  std::int32_t LowQualityAtlasQualityLevel() const { return m_lowSpriteAtlasQualityLevel; }
+  void LowQualityAtlasQualityLevel(std::int32_t level) { m_lowSpriteAtlasQualityLevel = level; }
+  bool Sync = true;
 
   // Catalog work of the update launcher. Each operation that starts a catalog operation
   // subscribes the callback (when given) to its completion, records the handle under the
@@ -163,6 +182,10 @@ class ResManager : public Common::Template::Singleton<ResManager> {
   // engine cannot copy. The callback, when given, receives the copy.
   engine::Ref<engine::Object> Instantiate(const std::shared_ptr<engine::Object>& object,
                                           const ObjectCallback& callBack = nullptr);
+
+  void OnAtlasRequested(const std::string& atlasName, const AtlasCallback& callBack);
+  std::string GetSpriteAtlasName(const std::string& atlasName, int qualityLevel);
+  std::int32_t m_lowSpriteAtlasQualityLevel = 1;
 };
 
 }  // namespace Common::Utils

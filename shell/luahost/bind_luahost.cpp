@@ -58,6 +58,7 @@ void BindResManager(lua_State* L) {
       .Method("AUnloadUnused", &R::AUnloadUnused);
   AddResManagerCatalogMethods(binder);
   AddResManagerSyncMethods(binder);
+  AddResManagerAtlasMethods(binder);
 }
 
 void BindLuaManager(lua_State* L) {

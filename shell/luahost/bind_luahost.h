@@ -24,6 +24,8 @@ void BindResManager(lua_State* L);
 void AddResManagerCatalogMethods(engine::lua::ClassBinder<ResManager>& binder);
 // Its synchronous loads and load routines (the routines run on the global routine host).
 void AddResManagerSyncMethods(engine::lua::ClassBinder<ResManager>& binder);
+// Its sprite atlases (the preload routine runs on the global routine host).
+void AddResManagerAtlasMethods(engine::lua::ClassBinder<ResManager>& binder);
 void BindHTTPManager(lua_State* L);
 void BindLuaManager(lua_State* L);
 

@@ -1,4 +1,5 @@
-// The resource manager's synchronous loads and load routines from Lua, on packed content.
+// The resource manager's synchronous loads, load routines and sprite atlases from Lua, on packed
+// content.
 #include <gtest/gtest.h>
 
 #include "engine/content/content_catalog.h"
@@ -17,6 +18,8 @@ class ResManagerSyncFromLua : public ::testing::LuaTest {
   ResManagerSyncFromLua() {
     const auto source = world.Root() / "source";
     testing::WriteText(source / "Assets/Text/Hello.txt", "hello");
+    testing::WriteText(source / "Assets/Res/SpriteAltas/Main.spriteatlas",
+                       R"({"tag": "Main", "sprites": []})");
     testing::WriteText(source / "Assets/UI/Panel.prefab",
                        R"({"name": "Panel", "components": [], "children": []})");
     auto built = tarnwick::pack::BuildContent(source.string(), (world.Root() / "out").string());
@@ -46,6 +49,24 @@ TEST_F(ResManagerSyncFromLua, CopiesAtOnceAndRunsTheRoutinesOnTheGlobalHost) {
   world.Step(5);
   EXPECT_EQ(Run("assert(seen.load == 'Assets/Text/Hello.txt', seen.load)"), "");
   EXPECT_EQ(Run("assert(seen.instance ~= nil and seen.copy ~= nil)"), "");
+}
+
+TEST_F(ResManagerSyncFromLua, LoadsAtlasesEitherWayAndSetsTheLowLevel) {
+  EXPECT_EQ(Run(R"(
+    assert(RM.Sync == true and RM.LowQualityAtlasQualityLevel == 1)
+    RM:SetLowSpriteAtlasQualityLevel(-1)
+    assert(RM.LowQualityAtlasQualityLevel == -1)
+    tags = {}
+    RM:LoadSpriteAtlas(function(a) tags[#tags + 1] = a.Tag .. a.SpriteCount end, "Main")
+    RM.Sync = false
+    RM:LoadSpriteAtlas(function(a) tags[#tags + 1] = a.Tag end, "Main")
+    RM:PreloadSpriteAltas("Main")
+    RM:OnUpdate()
+    exists = Shell.Common.Utils.ResManager.AssetExists("Assets/Res/SpriteAltas/Main.spriteatlas")
+  )"),
+            "");
+  world.Step(3);
+  EXPECT_EQ(Run("assert(tags[1] == 'Main0' and tags[2] == 'Main' and exists, tags[1])"), "");
 }
 
 }  // namespace
