@@ -16,6 +16,7 @@
 #include "engine/core/ref.h"
 #include "engine/core/routine.h"
 #include "engine/core/scene_object.h"
+#include "engine/core/scene_operation.h"
 #include "shell/content/addressable_asset_info.h"
 #include "shell/content/catalog/catalog_ex.h"
 #include "shell/content/referrer.h"
@@ -95,6 +96,20 @@ class ResManager : public Common::Template::Singleton<ResManager> {
   std::int32_t LowQualityAtlasQualityLevel() const { return m_lowSpriteAtlasQualityLevel; }
   void LowQualityAtlasQualityLevel(std::int32_t level) { m_lowSpriteAtlasQualityLevel = level; }
   bool Sync = true;
+
+  // Scenes: neither kind is recorded under a referrer; the caller unloads what it loaded. A
+  // scene built into the application that nobody registered gives an invalid operation, and the
+  // callback is not called.
+  using SceneCallback = std::function<void(const engine::SceneOperation&)>;
+  engine::SceneOperation LoadInBuildSceneAsync(const std::string& sceneName,
+                                               engine::LoadSceneMode mode,
+                                               SceneCallback callBack = nullptr);
+  engine::SceneOperation UnloadInBuildSceneAsync(const std::string& sceneName,
+                                                 SceneCallback callBack = nullptr);
+  engine::AsyncOperationHandle ALoadSceneAsync(const std::string& key, engine::LoadSceneMode mode,
+                                               bool activateOnLoad, std::int32_t priority);
+  engine::AsyncOperationHandle UnloadSceneAsync(const engine::AsyncOperationHandle& handle,
+                                                bool autoReleaseHandle);
 
   // Catalog work of the update launcher. Each operation that starts a catalog operation
   // subscribes the callback (when given) to its completion, records the handle under the

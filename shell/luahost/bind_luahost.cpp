@@ -59,6 +59,7 @@ void BindResManager(lua_State* L) {
   AddResManagerCatalogMethods(binder);
   AddResManagerSyncMethods(binder);
   AddResManagerAtlasMethods(binder);
+  AddResManagerSceneMethods(binder);
 }
 
 void BindLuaManager(lua_State* L) {

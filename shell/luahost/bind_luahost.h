@@ -26,6 +26,8 @@ void AddResManagerCatalogMethods(engine::lua::ClassBinder<ResManager>& binder);
 void AddResManagerSyncMethods(engine::lua::ClassBinder<ResManager>& binder);
 // Its sprite atlases (the preload routine runs on the global routine host).
 void AddResManagerAtlasMethods(engine::lua::ClassBinder<ResManager>& binder);
+// Its scene loads and unloads.
+void AddResManagerSceneMethods(engine::lua::ClassBinder<ResManager>& binder);
 void BindHTTPManager(lua_State* L);
 void BindLuaManager(lua_State* L);
 

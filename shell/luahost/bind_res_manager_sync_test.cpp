@@ -1,5 +1,5 @@
-// The resource manager's synchronous loads, load routines and sprite atlases from Lua, on packed
-// content.
+// The resource manager's synchronous loads, load routines, sprite atlases and scenes from Lua, on
+// packed content.
 #include <gtest/gtest.h>
 
 #include "engine/content/content_catalog.h"
@@ -18,6 +18,8 @@ class ResManagerSyncFromLua : public ::testing::LuaTest {
   ResManagerSyncFromLua() {
     const auto source = world.Root() / "source";
     testing::WriteText(source / "Assets/Text/Hello.txt", "hello");
+    testing::WriteText(source / "Assets/Maps/Battle.scene", R"({"roots": [{"name": "Map"}]})");
+    world->GetScenes().RegisterScene("Lobby", [] {});
     testing::WriteText(source / "Assets/Res/SpriteAltas/Main.spriteatlas",
                        R"({"tag": "Main", "sprites": []})");
     testing::WriteText(source / "Assets/UI/Panel.prefab",
@@ -67,6 +69,27 @@ TEST_F(ResManagerSyncFromLua, LoadsAtlasesEitherWayAndSetsTheLowLevel) {
             "");
   world.Step(3);
   EXPECT_EQ(Run("assert(tags[1] == 'Main0' and tags[2] == 'Main' and exists, tags[1])"), "");
+}
+
+TEST_F(ResManagerSyncFromLua, ScenesLoadAndUnloadFromLua) {
+  EXPECT_EQ(Run(R"(
+    seen = {}
+    lobby = RM:LoadInBuildSceneAsync("Lobby", 1, function(op) seen.lobby = op.IsDone end)
+    assert(lobby:IsValid() and not lobby.IsDone)
+    assert(not RM:LoadInBuildSceneAsync("Nowhere", 0):IsValid())
+    map = RM:ALoadSceneAsync("Assets/Maps/Battle.scene", 1, true, 100)
+  )"),
+            "");
+  world.Step(3);
+  EXPECT_EQ(Run(R"(
+    assert(seen.lobby == true and map.IsDone)
+    assert(RM:UnloadSceneAsync(map, true):IsValid())
+    RM:UnloadInBuildSceneAsync("Lobby")
+  )"),
+            "");
+  world.Step(3);
+  EXPECT_FALSE(world->GetScenes().GetSceneByName("Lobby"));
+  EXPECT_FALSE(world->GetScenes().GetSceneByName("Assets/Maps/Battle.scene"));
 }
 
 }  // namespace
