@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/lua/binding/binder.h"
+#include "engine/ui/bind_ui.h"
 #include "engine/web/bind_web.h"
 #include "shell/content/res_manager.h"
 #include "shell/luahost/lua_event_stack.h"
@@ -16,9 +17,12 @@ namespace Common::Utils {
 
 void AddLuaHostBindings(engine::lua::LuaBindings& bindings) {
   engine::AddWebLuaBindings(bindings);
+  engine::AddUiLuaBindings(bindings);
   bindings.Add("Common.Utils.FileHelper", BindFileHelper);
   bindings.Add("Common.Utils.TimeHelper", BindTimeHelper);
   bindings.Add("Common.Utils.ExceptionManager", BindExceptionManager);
+  bindings.Add("Common.Utils.MaterialUtil", BindMaterialUtil);
+  bindings.Add("AribicSetScaleX", BindAribicSetScaleX);
   bindings.Add("Game.GameDefine", BindGameDefine);
   bindings.Add("Common.Utils.ResManager", BindResManager);
   bindings.Add("Common.Utils.HTTPManager", BindHTTPManager);

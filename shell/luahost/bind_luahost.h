@@ -9,8 +9,8 @@ namespace Common::Utils {
 
 class ResManager;
 
-// Adds the engine's, content's and web's bindings and then the Lua host layer's own: the
-// foundation's, the content services' and the Lua host's published classes under Shell. A
+// Adds the engine's, content's, web's, render's and UI's bindings and then the Lua host layer's
+// own: the foundation's, the content services' and the Lua host's published classes under Shell. A
 // layer above adds its entries after calling this.
 void AddLuaHostBindings(engine::lua::LuaBindings& bindings);
 
@@ -30,5 +30,7 @@ void AddResManagerAtlasMethods(engine::lua::ClassBinder<ResManager>& binder);
 void AddResManagerSceneMethods(engine::lua::ClassBinder<ResManager>& binder);
 void BindHTTPManager(lua_State* L);
 void BindLuaManager(lua_State* L);
+void BindMaterialUtil(lua_State* L);
+void BindAribicSetScaleX(lua_State* L);
 
 }  // namespace Common::Utils
