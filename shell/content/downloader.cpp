@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <system_error>
 #include <unordered_set>
+#include <vector>
 
 #include "engine/content/catalog_data.h"
 #include "engine/content/content_catalog.h"
@@ -199,19 +200,23 @@ void DownloadItem::AlignCachedLists() { m_CachedCrc.resize(m_CachedHash.size(), 
 
 void DownloadItem::DeleteOldVersions() {
   AlignCachedLists();
-  bool deleted = false;
+  std::vector<std::string> dropped;
   while (m_CachedHash.size() >= static_cast<std::size_t>(CacheCount)) {
-    const std::string oldest = m_CachedHash.front();
+    dropped.push_back(m_CachedHash.front());
     m_CachedHash.erase(m_CachedHash.begin());
     m_CachedCrc.erase(m_CachedCrc.begin());
-    // A record written elsewhere may list a hash twice; its file belongs to the later place too.
-    if (std::find(m_CachedHash.begin(), m_CachedHash.end(), oldest) == m_CachedHash.end()) {
-      FileHelper::SafeDeleteFile(GetCachePath(oldest));
-    }
-    deleted = true;
   }
-  // Should no item of the batch succeed, the record on disk would go on listing them.
-  if (deleted) Downloader::SerializationCachedFile();
+  if (dropped.empty()) return;
+  // The record stops listing them before their files go, so a crash in between costs a stray
+  // file, never a record that lists a missing one (nor one that lists them should no item of
+  // the batch succeed).
+  Downloader::SerializationCachedFile();
+  for (const std::string& hash : dropped) {
+    // A record written elsewhere may list a hash twice; its file belongs to the later place too.
+    if (std::find(m_CachedHash.begin(), m_CachedHash.end(), hash) == m_CachedHash.end()) {
+      FileHelper::SafeDeleteFile(GetCachePath(hash));
+    }
+  }
 }
 
 void DownloadItem::StartDownload(Completed cb) {
