@@ -3,18 +3,18 @@
 // - the preload of 2,000 scripts through the resource queue against luaL_loadbuffer of the same
 //   bytes.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <lua.hpp>
 #include <stdexcept>
 
+#include "bench/bench_folder.h"
 #include "engine/content/content_catalog.h"
+#include "engine/content/pack/content_builder.h"
 #include "engine/core/world.h"
 #include "shell/content/res_manager.h"
 #include "shell/luahost/lua_manager.h"
-#include "engine/content/pack/content_builder.h"
 
 namespace {
 
@@ -23,12 +23,13 @@ using Common::Utils::LuaManager;
 
 constexpr int kScripts = 2000;
 
-fs::path BenchFolder(const char* name) {
-  fs::path folder = fs::temp_directory_path() /
-                    (std::string("tarnwick-bench-") + name + "-" + std::to_string(::getpid()));
-  fs::create_directories(folder);
+// Everything this run writes, removed when it ends.
+const bench::BenchFolder& RunFolder() {
+  static const bench::BenchFolder folder("luahost");
   return folder;
 }
+
+fs::path BenchFolder(const char* name) { return RunFolder().Sub(name); }
 
 // A world whose host has an open state (an empty preload creates it) and a dispatcher.
 struct HostWorld {
