@@ -11,7 +11,8 @@ struct EmbeddedScript {
   std::string_view source;
 };
 
-// LuaSocket's Lua scripts, taken from the installed package when the engine is built.
+// The Lua scripts of LuaSocket and LPeg's re, taken from the installed packages when the engine
+// is built.
 std::span<const EmbeddedScript> EmbeddedScripts();
 
 }  // namespace engine::lua

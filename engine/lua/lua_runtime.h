@@ -23,8 +23,9 @@ int Protected(lua_State* L) {
 
 // Owns one Lua state with the standard libraries. `require` finds modules only in
 // package.preload and in searchers the host adds: the search paths are empty and the searchers
-// that read the file system are removed. LPeg, LuaSocket's C cores and LuaSocket's Lua scripts
-// (embedded at build time) are preloaded. `print` writes to a configurable stream.
+// that read the file system are removed. LPeg, LuaSocket's C cores, and the Lua scripts of
+// LuaSocket and of LPeg's re (embedded at build time) are preloaded. `print` writes to a
+// configurable stream.
 class LuaRuntime {
  public:
   LuaRuntime();

@@ -42,6 +42,19 @@ TEST(LuaRuntime, RequiresBundledModulesWithEmptySearchPaths) {
         assert(parsed.host == "example.com" and parsed.port == "8080")
         assert(parsed.path == "/a/b" and parsed.query == "q=1" and parsed.fragment == "top")
         assert(debug.getinfo(url.parse, "S").source == "@socket.url.lua"))"},
+      {"re", R"~(local re = require "re"
+        local words = { re.match("the number 423 is odd", "({%a+} / .)*") }
+        assert(table.concat(words, ",") == "the,number,is,odd")
+        local first, last = re.find("the number 423 is odd", "[0-9]+")
+        assert(first == 12 and last == 14)
+        assert(re.gsub("hello World", "[aeiou]", ".") == "h.ll. W.rld")
+        local balanced = re.compile[[ balanced <- "(" ([^()] / balanced)* ")" ]]
+        assert(balanced:match("(a(b)c)") == 8 and balanced:match("(a(b c") == nil)
+        local pairs_ = re.compile([[ list <- {| pair (',' pair)* |}
+                                      pair <- {| {:key: %w+ :} '=' {:value: %w+ :} |} ]])
+        local list = pairs_:match("a=1,b=2")
+        assert(#list == 2 and list[2].key == "b" and list[2].value == "2")
+        assert(debug.getinfo(re.compile, "S").source == "@re.lua"))~"},
   };
   for (const RequireCase& c : cases) {
     SCOPED_TRACE(c.module);

@@ -1,5 +1,6 @@
 #include "engine/lua/modules/rapidjson_decoder.h"
 
+#include <rapidjson/encodedstream.h>
 #include <rapidjson/error/en.h>
 #include <rapidjson/memorystream.h>
 #include <rapidjson/reader.h>
@@ -8,6 +9,7 @@
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -22,10 +24,11 @@ locale_t CLocale() {
 }
 
 // Builds the Lua value from the reader's events. Each open array or object is a table on the
-// Lua stack; an object's pending key sits above it until its value arrives.
+// Lua stack; an object's pending key sits above it until its value arrives. The marker
+// metatables wait at markers (object) and markers + 1 (array).
 class LuaBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, LuaBuilder> {
  public:
-  LuaBuilder(lua_State* L, int arrayMetatable) : L_(L), arrayMetatable_(arrayMetatable) {}
+  LuaBuilder(lua_State* L, int markers) : L_(L), markers_(markers) {}
 
   // Why the builder stopped the reader, if it did.
   const std::string& Failure() const { return failure_; }
@@ -79,16 +82,14 @@ class LuaBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, LuaBui
 
   bool Open(bool isArray) {
     if (open_.size() >= static_cast<std::size_t>(kMaxJsonDepth)) {
-      failure_ = TooDeepMessage();
+      failure_ = TooDeepMessage(kMaxJsonDepth);
       return false;
     }
     // Room for this table, a key and a value.
     luaL_checkstack(L_, 3, "JSON nesting");
     lua_newtable(L_);
-    if (isArray) {
-      lua_pushvalue(L_, arrayMetatable_);
-      lua_setmetatable(L_, -2);
-    }
+    lua_pushvalue(L_, isArray ? markers_ + 1 : markers_);
+    lua_setmetatable(L_, -2);
     open_.push_back({isArray, 0});
     return true;
   }
@@ -111,7 +112,7 @@ class LuaBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, LuaBui
   }
 
   lua_State* L_;
-  int arrayMetatable_;
+  int markers_;
   std::vector<Container> open_;
   std::string failure_;
 };
@@ -120,32 +121,103 @@ std::string Describe(std::size_t offset, const char* message) {
   return "offset " + std::to_string(offset) + ": " + message;
 }
 
-}  // namespace
+// Code units of UTF-16 or UTF-32 read straight from bytes in one byte order. RapidJSON's own
+// encoded streams read a character ahead, which would put Tell() past the character the reader
+// stopped at and let a final NUL unit pass for the end of input. A last partial unit reads as 0.
+template <std::size_t kUnit, bool kBigEndian>
+class UnitStream {
+ public:
+  using Ch = unsigned;
+  explicit UnitStream(std::string_view bytes) : bytes_(bytes) {}
+  Ch Peek() const {
+    if (bytes_.size() - position_ < kUnit) return 0;
+    Ch unit = 0;
+    for (std::size_t i = 0; i < kUnit; ++i) {
+      const auto byte =
+          static_cast<unsigned char>(bytes_[position_ + (kBigEndian ? i : kUnit - 1 - i)]);
+      unit = (unit << 8) | byte;
+    }
+    return unit;
+  }
+  Ch Take() {
+    const Ch unit = Peek();
+    if (bytes_.size() - position_ >= kUnit) position_ += kUnit;
+    return unit;
+  }
+  std::size_t Tell() const { return position_; }
+  // The reader's in-place parsing, which is never asked for, names these.
+  Ch* PutBegin() { return nullptr; }
+  void Put(Ch) {}
+  std::size_t PutEnd(Ch*) { return 0; }
 
-Status DecodeJson(lua_State* L, std::string_view text) {
+ private:
+  std::string_view bytes_;
+  std::size_t position_ = 0;
+};
+
+// Parses text (which follows `skipped` bytes of byte-order mark) read through Stream.
+template <typename SourceEncoding, typename Stream>
+Status Parse(lua_State* L, std::string_view text, std::size_t skipped) {
   const int base = lua_gettop(L);
+  PushMarkerMetatable(L, JsonMark::kObject);
   PushMarkerMetatable(L, JsonMark::kArray);
   LuaBuilder builder(L, base + 1);
-  rapidjson::MemoryStream stream(text.data(), text.size());
-  rapidjson::Reader reader;
+  Stream stream(text);
+  rapidjson::GenericReader<SourceEncoding, rapidjson::UTF8<>> reader;
   // The iterative parser keeps its own stack, so hostile nesting cannot overflow ours.
   constexpr unsigned kFlags =
       rapidjson::kParseIterativeFlag | rapidjson::kParseNumbersAsStringsFlag;
-  const rapidjson::ParseResult result = reader.Parse<kFlags>(stream, builder);
-  // The reader takes a NUL byte for the end of input; anything after one is an error too.
+  const rapidjson::ParseResult result = reader.template Parse<kFlags>(stream, builder);
+  // The reader takes a NUL character for the end of input; anything after one is an error too.
   if (result && stream.Tell() == text.size()) {
     lua_replace(L, base + 1);
+    lua_settop(L, base + 1);
     return {};
   }
   lua_settop(L, base);
   if (!builder.Failure().empty()) {
-    return Failure(Describe(result.Offset(), builder.Failure().c_str()));
+    return Failure(Describe(skipped + result.Offset(), builder.Failure().c_str()));
   }
   if (result) {
-    return Failure(Describe(
-        stream.Tell(), rapidjson::GetParseError_En(rapidjson::kParseErrorDocumentRootNotSingular)));
+    return Failure(
+        Describe(skipped + stream.Tell(),
+                 rapidjson::GetParseError_En(rapidjson::kParseErrorDocumentRootNotSingular)));
   }
-  return Failure(Describe(result.Offset(), rapidjson::GetParseError_En(result.Code())));
+  return Failure(Describe(skipped + result.Offset(), rapidjson::GetParseError_En(result.Code())));
+}
+
+struct Utf8Stream : rapidjson::MemoryStream {
+  explicit Utf8Stream(std::string_view text) : MemoryStream(text.data(), text.size()) {}
+};
+
+// RapidJSON's detection, by byte-order mark or by the zero bytes among the first four.
+Status ParseDetected(lua_State* L, std::string_view text) {
+  rapidjson::MemoryStream bytes(text.data(), text.size());
+  const rapidjson::AutoUTFInputStream<unsigned, rapidjson::MemoryStream> detected(bytes);
+  const rapidjson::UTFType type = detected.GetType();
+  constexpr std::size_t kMarkSizes[] = {3, 2, 2, 4, 4};  // by UTFType
+  const std::size_t skipped = detected.HasBOM() ? kMarkSizes[type] : 0;
+  text.remove_prefix(skipped);
+  switch (type) {
+    case rapidjson::kUTF16LE:
+      return Parse<rapidjson::UTF16<unsigned>, UnitStream<2, false>>(L, text, skipped);
+    case rapidjson::kUTF16BE:
+      return Parse<rapidjson::UTF16<unsigned>, UnitStream<2, true>>(L, text, skipped);
+    case rapidjson::kUTF32LE:
+      return Parse<rapidjson::UTF32<unsigned>, UnitStream<4, false>>(L, text, skipped);
+    case rapidjson::kUTF32BE:
+      return Parse<rapidjson::UTF32<unsigned>, UnitStream<4, true>>(L, text, skipped);
+    case rapidjson::kUTF8:
+      break;
+  }
+  return Parse<rapidjson::UTF8<>, Utf8Stream>(L, text, skipped);
+}
+
+}  // namespace
+
+Status DecodeJson(lua_State* L, std::string_view text, JsonEncoding encoding) {
+  if (encoding == JsonEncoding::kDetect) return ParseDetected(L, text);
+  return Parse<rapidjson::UTF8<>, Utf8Stream>(L, text, 0);
 }
 
 }  // namespace engine::lua

@@ -14,8 +14,6 @@
 #include <utility>
 #include <vector>
 
-#include "engine/lua/modules/rapidjson_markers.h"
-
 namespace engine::lua {
 namespace {
 
@@ -29,6 +27,13 @@ constexpr std::size_t kMaxStringBytes = (std::numeric_limits<rapidjson::SizeType
 rapidjson::SizeType CheckedLength(std::size_t length) {
   if (length > kMaxStringBytes) throw EncodeError("string too long to encode");
   return static_cast<rapidjson::SizeType>(length);
+}
+
+bool IsEmpty(lua_State* L, int index) {
+  lua_pushnil(L);
+  if (lua_next(L, index) == 0) return true;
+  lua_pop(L, 2);
+  return false;
 }
 
 // n when the table's keys are exactly 1..n, otherwise 0.
@@ -67,8 +72,8 @@ struct Member {
 template <typename Writer>
 class Encoder {
  public:
-  Encoder(lua_State* L, Writer& writer, bool sortKeys)
-      : L_(L), writer_(writer), sortKeys_(sortKeys) {}
+  Encoder(lua_State* L, Writer& writer, const EncodeOptions& options)
+      : L_(L), writer_(writer), options_(options) {}
 
   void Value(int index, int depth) {
     switch (lua_type(L_, index)) {
@@ -103,7 +108,12 @@ class Encoder {
     }
     const double value = lua_tonumber(L_, index);
     if (!std::isfinite(value)) throw EncodeError("cannot encode NaN or infinity");
-    writer_.Double(value);
+    double whole = 0;
+    if (std::modf(value, &whole) == 0 && value >= -0x1p63 && value < 0x1p63) {
+      writer_.Int64(static_cast<std::int64_t>(value));
+    } else {
+      writer_.Double(value);
+    }
   }
 
   void String(int index) {
@@ -113,7 +123,17 @@ class Encoder {
   }
 
   void Table(int index, int depth) {
-    if (depth > kMaxJsonDepth) throw EncodeError(TooDeepMessage() + " (or a reference cycle)");
+    const void* table = lua_topointer(L_, index);
+    if (std::find(open_.begin(), open_.end(), table) != open_.end()) {
+      throw EncodeError("circular reference");
+    }
+    if (depth > options_.maxDepth) throw EncodeError(TooDeepMessage(options_.maxDepth));
+    open_.push_back(table);
+    Contents(index, depth);
+    open_.pop_back();
+  }
+
+  void Contents(int index, int depth) {
     // Room for a key, a value and a scratch table at this level.
     luaL_checkstack(L_, 3, "JSON nesting");
     switch (MarkOf(L_, index)) {
@@ -127,7 +147,7 @@ class Encoder {
         break;
     }
     const lua_Integer length = SequenceLength(L_, index);
-    if (length > 0) {
+    if (length > 0 || (options_.emptyTableAsArray && IsEmpty(L_, index))) {
       Array(index, length, depth);
     } else {
       Object(index, depth);
@@ -152,7 +172,7 @@ class Encoder {
     bool hasIntegerKeys = false;
     std::vector<Member> members = GatherMembers(index, scratch, hasIntegerKeys);
     // Sorting also puts an integer key next to a string key of the same name.
-    if (sortKeys_ || hasIntegerKeys) {
+    if (options_.sortKeys || hasIntegerKeys) {
       std::sort(members.begin(), members.end(),
                 [](const Member& a, const Member& b) { return a.name < b.name; });
     }
@@ -193,13 +213,15 @@ class Encoder {
 
   lua_State* L_;
   Writer& writer_;
-  bool sortKeys_;
+  const EncodeOptions& options_;
+  // The tables being written, outermost first: meeting one of them again is a cycle.
+  std::vector<const void*> open_;
 };
 
 template <typename Writer>
-void Write(lua_State* L, int index, bool sortKeys, rapidjson::StringBuffer& buffer) {
+void Write(lua_State* L, int index, const EncodeOptions& options, rapidjson::StringBuffer& buffer) {
   Writer writer(buffer);
-  Encoder<Writer>(L, writer, sortKeys).Value(index, 0);
+  Encoder<Writer>(L, writer, options).Value(index, 0);
 }
 
 }  // namespace
@@ -210,9 +232,9 @@ Expected<std::string> EncodeJson(lua_State* L, int index, const EncodeOptions& o
   rapidjson::StringBuffer buffer;
   try {
     if (options.pretty) {
-      Write<rapidjson::PrettyWriter<rapidjson::StringBuffer>>(L, index, options.sortKeys, buffer);
+      Write<rapidjson::PrettyWriter<rapidjson::StringBuffer>>(L, index, options, buffer);
     } else {
-      Write<rapidjson::Writer<rapidjson::StringBuffer>>(L, index, options.sortKeys, buffer);
+      Write<rapidjson::Writer<rapidjson::StringBuffer>>(L, index, options, buffer);
     }
   } catch (const EncodeError& e) {
     lua_settop(L, top);

@@ -10,8 +10,8 @@ constexpr char kMetatableKeys[2] = {};
 
 }  // namespace
 
-std::string TooDeepMessage() {
-  return "nesting deeper than " + std::to_string(kMaxJsonDepth) + " levels";
+std::string TooDeepMessage(int limit) {
+  return "nesting deeper than " + std::to_string(limit) + " levels";
 }
 
 int JsonNull(lua_State*) { return 0; }

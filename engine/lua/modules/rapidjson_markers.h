@@ -6,9 +6,9 @@
 namespace engine::lua {
 
 // Deepest nesting of arrays and objects that decoding and encoding accept. It bounds what a
-// hostile document or a reference cycle can cost.
+// hostile document can cost, and the native stack that encoding a deep table takes.
 inline constexpr int kMaxJsonDepth = 1000;
-std::string TooDeepMessage();
+std::string TooDeepMessage(int limit);
 
 // rapidjson.null is this C function: every push of it compares equal to the module's null.
 int JsonNull(lua_State* L);

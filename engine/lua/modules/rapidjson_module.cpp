@@ -1,7 +1,10 @@
 #include "engine/lua/modules/rapidjson_module.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "engine/core/file_io.h"
 #include "engine/lua/lua_runtime.h"
@@ -25,16 +28,49 @@ std::string_view CheckPath(lua_State* L, int index) {
   return {path, length};
 }
 
+bool FlagOption(lua_State* L, int index, const char* name) {
+  lua_getfield(L, index, name);
+  const bool set = lua_toboolean(L, -1);
+  lua_pop(L, 1);
+  return set;
+}
+
+// A deeper limit than our own would only let a deep table exhaust the native stack.
+int DepthOption(lua_State* L, int index) {
+  if (lua_getfield(L, index, "max_depth") == LUA_TNIL) {
+    lua_pop(L, 1);
+    return kMaxJsonDepth;
+  }
+  int isInteger = 0;
+  const lua_Integer depth = lua_tointegerx(L, -1, &isInteger);
+  if (!isInteger) luaL_argerror(L, index, "max_depth must be an integer");
+  lua_pop(L, 1);
+  return static_cast<int>(std::clamp<lua_Integer>(depth, 0, kMaxJsonDepth));
+}
+
 EncodeOptions CheckOptions(lua_State* L, int index) {
   EncodeOptions options;
   if (lua_isnoneornil(L, index)) return options;
   luaL_checktype(L, index, LUA_TTABLE);
-  lua_getfield(L, index, "pretty");
-  options.pretty = lua_toboolean(L, -1);
-  lua_getfield(L, index, "sort_keys");
-  options.sortKeys = lua_toboolean(L, -1);
-  lua_pop(L, 2);
+  options.pretty = FlagOption(L, index, "pretty");
+  options.sortKeys = FlagOption(L, index, "sort_keys");
+  options.emptyTableAsArray = FlagOption(L, index, "empty_table_as_array");
+  options.maxDepth = DepthOption(L, index);
   return options;
+}
+
+// The message whole, NUL bytes included, which luaL_error's format would cut.
+[[noreturn]] void Raise(lua_State* L, const Error& error) {
+  lua_pushlstring(L, error.message.data(), error.message.size());
+  lua_error(L);
+  std::abort();
+}
+
+// A value that cannot be written is the caller's fault, raised rather than returned.
+std::string CheckEncoded(lua_State* L, int index, const EncodeOptions& options) {
+  Expected<std::string> json = EncodeJson(L, index, options);
+  if (!json) Raise(L, json.error());
+  return std::move(*json);
 }
 
 int Decode(lua_State* L) {
@@ -48,16 +84,18 @@ int Decode(lua_State* L) {
 
 int Encode(lua_State* L) {
   luaL_checkany(L, 1);
-  const Expected<std::string> json = EncodeJson(L, 1, CheckOptions(L, 2));
-  if (!json) return PushFailure(L, json.error());
-  lua_pushlstring(L, json->data(), json->size());
+  const std::string json = CheckEncoded(L, 1, CheckOptions(L, 2));
+  lua_pushlstring(L, json.data(), json.size());
   return 1;
 }
 
+// A file that cannot be read raises; one that is not JSON gives nil and the reason.
 int Load(lua_State* L) {
   const Expected<std::string> text = ReadWholeFile(std::string(CheckPath(L, 1)));
-  if (!text) return PushFailure(L, text.error());
-  if (Status decoded = DecodeJson(L, *text); !decoded) return PushFailure(L, decoded.error());
+  if (!text) Raise(L, text.error());
+  if (Status decoded = DecodeJson(L, *text, JsonEncoding::kDetect); !decoded) {
+    return PushFailure(L, decoded.error());
+  }
   return 1;
 }
 
@@ -67,13 +105,13 @@ int PushDumpFailure(lua_State* L, const Error& error) {
   return 2;
 }
 
-// The file is replaced whole, so a failed dump leaves the old one.
+// Encodes as encode does; a file that cannot be written gives false and the reason. The file
+// is replaced whole, so a failed dump leaves the old one.
 int Dump(lua_State* L) {
   luaL_checkany(L, 1);
   const std::string path(CheckPath(L, 2));
-  const Expected<std::string> json = EncodeJson(L, 1, CheckOptions(L, 3));
-  if (!json) return PushDumpFailure(L, json.error());
-  if (Status written = WriteFileReplacing(path, *json); !written) {
+  const std::string json = CheckEncoded(L, 1, CheckOptions(L, 3));
+  if (Status written = WriteFileReplacing(path, json); !written) {
     return PushDumpFailure(L, written.error());
   }
   lua_pushboolean(L, true);

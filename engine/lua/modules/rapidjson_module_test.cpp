@@ -77,11 +77,8 @@ TEST_F(RapidJsonTest, EncodesValues) {
       {"42", "42"},
       {"math.mininteger", "-9223372036854775808"},
       {"math.maxinteger", "9223372036854775807"},
-      {"1.0", "1.0"},
       {"0.1", "0.1"},
-      {"-0.0", "-0.0"},
       {"1e300", "1e300"},
-      {"2^53", "9007199254740992.0"},
       {R"('q"b\\s/\n\t\r\b\f\1\31\0\127é😀')", R"("q\"b\\s/\n\t\r\b\f\u0001\u001F\u0000)"
                                               "\x7f"
                                               R"(é😀")"},
@@ -100,6 +97,31 @@ TEST_F(RapidJsonTest, EncodesValues) {
       {"rapidjson.array({1, 2, x = 3})", "[1,2]"},
       // Tables are read raw.
       {"setmetatable({a = 1}, {__pairs = error, __index = error, __len = error})", R"({"a":1})"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Eval("rapidjson.encode(" + std::string(c.input) + ")"), c.expected) << c.input;
+  }
+}
+
+// A float with an integral value is written as an integer while the 64-bit integers can hold
+// it; beyond them, and with a fraction, it is written in the shortest form that reads back.
+TEST_F(RapidJsonTest, EncodesFloatsAsIntegersWithinTheIntegerRange) {
+  const Case cases[] = {
+      {"1.0", "1"},
+      {"-0.0", "0"},
+      {"1.99e3", "1990"},
+      {"-100E5", "-10000000"},
+      {"2^53", "9007199254740992"},
+      {"2^63 - 1024", "9223372036854774784"},
+      {"-2^63", "-9223372036854775808"},
+      {"2^63", "9223372036854776000.0"},
+      {"-2^63 - 2048", "-9223372036854778000.0"},
+      {"1E20", "100000000000000000000.0"},
+      {"2.3456789012e76", "2.3456789012e76"},
+      {"-100e-5", "-0.001"},
+      {"23.4", "23.4"},
+      {"0.5", "0.5"},
+      {"{1000, 1.99e3, -100E5, 1E20}", "[1000,1990,-10000000,100000000000000000000.0]"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Eval("rapidjson.encode(" + std::string(c.input) + ")"), c.expected) << c.input;
@@ -153,7 +175,9 @@ TEST_F(RapidJsonTest, DecodesScalarsWithTheirNumberTypes) {
 
 TEST_F(RapidJsonTest, RoundTripKeepsValuesAndNumberTypes) {
   EXPECT_EQ(Run(R"(
+    -- A float with an integral value in the integer range comes back as that integer.
     local function same(a, b)
+      if math.type(a) == 'float' and math.type(b) == 'integer' then return a == b end
       if type(a) ~= type(b) or math.type(a) ~= math.type(b) then return false end
       if math.type(a) == 'float' then return string.pack('<d', a) == string.pack('<d', b) end
       if type(a) ~= 'table' then return a == b end
@@ -198,6 +222,9 @@ TEST_F(RapidJsonTest, NullAndContainerShapesSurviveARoundTrip) {
         << c.input;
   }
   EXPECT_EQ(Eval("rapidjson.decode('[null]')[1] == rapidjson.null"), "true");
+  EXPECT_EQ(Eval("getmetatable(rapidjson.decode('{}')).__jsontype, "
+                 "getmetatable(rapidjson.decode('[]')).__jsontype"),
+            "object, array");
 }
 
 TEST_F(RapidJsonTest, MarkingReturnsTheTableAndKeepsItsOwnMetatable) {
@@ -251,29 +278,89 @@ TEST_F(RapidJsonTest, NestingIsLimitedBothWays) {
   EXPECT_EQ(Eval("rapidjson.decode(string.rep('[', 1000000))"),
             "nil, offset 1000: nesting deeper than 1000 levels");
   EXPECT_EQ(Eval("#rapidjson.encode(nest(1000))"), "2000");
-  EXPECT_EQ(Eval("rapidjson.encode(nest(1001))"),
-            "nil, nesting deeper than 1000 levels (or a reference cycle)");
+  EXPECT_EQ(Eval("pcall(rapidjson.encode, nest(1001))"), "false, nesting deeper than 1000 levels");
 }
 
-TEST_F(RapidJsonTest, UnencodableValuesGiveNilAndAMessage) {
+TEST_F(RapidJsonTest, UnencodableValuesRaiseErrors) {
   const Case cases[] = {
-      {"print", "nil, cannot encode a function"},
-      {"{f = print}", "nil, cannot encode a function"},
-      {"coroutine.create(print)", "nil, cannot encode a thread"},
-      {"{io.stdout}", "nil, cannot encode a userdata"},
-      {"0/0", "nil, cannot encode NaN or infinity"},
-      {"{-math.huge}", "nil, cannot encode NaN or infinity"},
-      {"{[1] = 'a', ['1'] = 'b'}", "nil, duplicate key \"1\""},
-      {"(function() local t = {} t.self = t return t end)()",
-       "nil, nesting deeper than 1000 levels (or a reference cycle)"},
-      {"(function() local t = {} t[1] = {t} return t end)()",
-       "nil, nesting deeper than 1000 levels (or a reference cycle)"},
+      {"print", "false, cannot encode a function"},
+      {"{f = print}", "false, cannot encode a function"},
+      {"coroutine.create(print)", "false, cannot encode a thread"},
+      {"{io.stdout}", "false, cannot encode a userdata"},
+      {"0/0", "false, cannot encode NaN or infinity"},
+      {"{-math.huge}", "false, cannot encode NaN or infinity"},
+      {"{[1] = 'a', ['1'] = 'b'}", "false, duplicate key \"1\""},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(Eval("rapidjson.encode(" + std::string(c.input) + ")"), c.expected) << c.input;
+    EXPECT_EQ(Eval("pcall(rapidjson.encode, " + std::string(c.input) + ")"), c.expected) << c.input;
   }
   EXPECT_EQ(Eval("pcall(rapidjson.encode, {}, 'pretty')"),
             "false, bad argument #2 to 'rapidjson.encode' (table expected, got string)");
+}
+
+TEST_F(RapidJsonTest, ATableInsideItselfRaisesButASharedOneDoesNot) {
+  const Case cases[] = {
+      {"local t = {} t.self = t return t", "false, circular reference"},
+      {"local t = {} t[1] = {t} return t", "false, circular reference"},
+      {"local t = {} t[1] = {a = {b = rapidjson.array({t})}} return {t}",
+       "false, circular reference"},
+      {"local shared = {1} return {shared, {shared}, x = shared}",
+       R"(true, {"1":[1],"2":[[1]],"x":[1]})"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Eval("pcall(rapidjson.encode, (function() " + std::string(c.input) +
+                   " end)(), {sort_keys = true})"),
+              c.expected)
+        << c.input;
+  }
+}
+
+struct OptionCase {
+  const char* value;
+  const char* options;
+  const char* expected;
+};
+
+TEST_F(RapidJsonTest, MaxDepthLimitsNesting) {
+  const OptionCase cases[] = {
+      {"{b = {c = {e = {}}}}", "{max_depth = 2}", "false, nesting deeper than 2 levels"},
+      {"{b = {c = {e = {}}}}", "{max_depth = 3}", "false, nesting deeper than 3 levels"},
+      {"{b = {c = {e = {}}}}", "{max_depth = 4}", R"(true, {"b":{"c":{"e":{}}}})"},
+      {"{{}, {}, {}}", "{max_depth = 2}", "true, [{},{},{}]"},
+      {"1", "{max_depth = 0}", "true, 1"},
+      {"{}", "{max_depth = 0}", "false, nesting deeper than 0 levels"},
+      {"{}", "{max_depth = -3}", "false, nesting deeper than 0 levels"},
+      {"nest(1001)", "{max_depth = 5000}", "false, nesting deeper than 1000 levels"},
+      {"nest(3)", "{max_depth = 3.0}", "true, [[{}]]"},
+      {"{}", "{max_depth = 2.5}",
+       "false, bad argument #2 to 'rapidjson.encode' (max_depth must be an integer)"},
+      {"{}", "{max_depth = 'deep'}",
+       "false, bad argument #2 to 'rapidjson.encode' (max_depth must be an integer)"},
+  };
+  for (const OptionCase& c : cases) {
+    EXPECT_EQ(Eval(std::string("pcall(rapidjson.encode, ") + c.value + ", " + c.options + ")"),
+              c.expected)
+        << c.value << " " << c.options;
+  }
+}
+
+TEST_F(RapidJsonTest, EmptyTableAsArrayWritesUnmarkedEmptyTablesAsArrays) {
+  const OptionCase cases[] = {
+      {"{a = {}}", "{empty_table_as_array = true}", R"({"a":[]})"},
+      {"{a = {}}", "{}", R"({"a":{}})"},
+      {"{a = {}}", "{empty_table_as_array = false}", R"({"a":{}})"},
+      {"{}", "{empty_table_as_array = true}", "[]"},
+      {"{{}, {x = {}}}", "{empty_table_as_array = true}", R"([[],{"x":[]}])"},
+      {"rapidjson.object()", "{empty_table_as_array = true}", "{}"},
+      {"setmetatable({}, {__jsontype = 'object'})", "{empty_table_as_array = true}", "{}"},
+      {"rapidjson.decode('{\"a\":{},\"b\":[]}')", "{empty_table_as_array = true, sort_keys = true}",
+       R"({"a":{},"b":[]})"},
+      {"{a = {}}", "{empty_table_as_array = true, pretty = true}", "{\n    \"a\": []\n}"},
+  };
+  for (const OptionCase& c : cases) {
+    EXPECT_EQ(Eval(std::string("rapidjson.encode(") + c.value + ", " + c.options + ")"), c.expected)
+        << c.value << " " << c.options;
+  }
 }
 
 class RapidJsonFileTest : public RapidJsonTest {
@@ -312,19 +399,101 @@ TEST_F(RapidJsonFileTest, DumpWritesTheTextThatLoadReads) {
   EXPECT_EQ(Contents(), "null");
 }
 
-TEST_F(RapidJsonFileTest, FailuresAreReturnedNotRaised) {
-  EXPECT_EQ(Eval("rapidjson.load(path)"),
-            "nil, cannot open file: No such file or directory [" + path_ + "]");
+TEST_F(RapidJsonFileTest, DumpTakesTheEncodeOptions) {
+  EXPECT_EQ(Eval("rapidjson.dump({a = {}}, path, {empty_table_as_array = true})"), "true");
+  EXPECT_EQ(Contents(), R"({"a":[]})");
+  EXPECT_EQ(Eval("pcall(rapidjson.dump, {b = {c = {}}}, path, {max_depth = 2})"),
+            "false, nesting deeper than 2 levels");
+  EXPECT_EQ(Contents(), R"({"a":[]})");
+}
+
+TEST_F(RapidJsonFileTest, LoadRaisesWhenTheFileCannotBeReadAndGivesNilForBadJson) {
+  const std::string nul("path holds a NUL character [x\0y]", 32);
+  const Case raised[] = {
+      {"path", "false, cannot open file: No such file or directory [PATH]"},
+      {"path .. '.missing/x.json'",
+       "false, cannot open file: No such file or directory [PATH.missing/x.json]"},
+      {"'x\\0y'", nullptr},
+  };
+  for (const Case& c : raised) {
+    std::string expected = c.expected != nullptr ? c.expected : "false, " + nul;
+    if (const auto at = expected.find("PATH"); at != std::string::npos) {
+      expected.replace(at, 4, path_);
+    }
+    EXPECT_EQ(Eval("pcall(rapidjson.load, " + std::string(c.input) + ")"), expected) << c.input;
+  }
+  const Case malformed[] = {
+      {"", "nil, offset 0: The document is empty."},
+      {"[1,", "nil, offset 3: Invalid value."},
+      {"{} 10", "nil, offset 3: The document root must not be followed by other values."},
+      {"\xEF\xBB\xBF", "nil, offset 0: Invalid value."},
+      {std::string_view("\xFF\xFE\x22\x00\x00\xD8\x22\x00", 8),
+       "nil, offset 4: Invalid encoding in string."},
+      {std::string_view("\x5B\x00\x31\x00\x5D\x00\x00\x00", 8),
+       "nil, offset 6: The document root must not be followed by other values."},
+      {std::string_view("\x5B\x00\x31\x00\x5D\x00\x20", 7),
+       "nil, offset 6: The document root must not be followed by other values."},
+  };
+  for (const Case& c : malformed) {
+    std::ofstream(path_, std::ios::binary) << c.input;
+    EXPECT_EQ(Eval("rapidjson.load(path)"), c.expected) << c.input;
+  }
+}
+
+TEST_F(RapidJsonFileTest, DumpGivesFalseWhenTheFileCannotBeWrittenAndRaisesForBadValues) {
   EXPECT_EQ(Eval("rapidjson.dump({}, path .. '.missing/x.json')"),
             "false, cannot create temporary file: No such file or directory [" + path_ +
                 ".missing/x.json]");
-  EXPECT_EQ(Eval("rapidjson.dump({print}, path)"), "false, cannot encode a function");
-  EXPECT_EQ(Contents(), "");
   const std::string nul("path holds a NUL character [x\0y]", 32);
-  EXPECT_EQ(Eval("rapidjson.load('x\\0y')"), "nil, " + nul);
   EXPECT_EQ(Eval("rapidjson.dump({}, 'x\\0y')"), "false, " + nul);
-  std::ofstream(path_) << "[1,";
-  EXPECT_EQ(Eval("rapidjson.load(path)"), "nil, offset 3: Invalid value.");
+  EXPECT_EQ(Eval("pcall(rapidjson.dump, {print}, path)"), "false, cannot encode a function");
+  EXPECT_EQ(Contents(), "");
+}
+
+// Each file holds the same document, written with Lua's utf8 and string.pack.
+TEST_F(RapidJsonFileTest, LoadReadsEveryUnicodeEncodingWithOrWithoutAByteOrderMark) {
+  ASSERT_EQ(Run(R"(
+    text = '{"en":"I can eat glass","ja":"私はガラスを食べられます","emoji":"😀","n":[1,2.5]}'
+    function units(format, bits)
+      local out = {}
+      for _, code in utf8.codes(text) do
+        if bits == 16 and code > 0xFFFF then
+          code = code - 0x10000
+          out[#out + 1] = string.pack(format, 0xD800 + (code >> 10), 0xDC00 + (code & 0x3FF))
+        elseif bits == 16 then
+          out[#out + 1] = string.pack(format:sub(1, 3), code)
+        else
+          out[#out + 1] = string.pack(format, code)
+        end
+      end
+      return table.concat(out)
+    end
+    function write(bytes)
+      local file = assert(io.open(path, 'wb'))
+      file:write(bytes)
+      file:close()
+    end)"),
+            "");
+  const Case encodings[] = {
+      {"text", "UTF-8"},
+      {"'\\xEF\\xBB\\xBF' .. text", "UTF-8 with a byte-order mark"},
+      {"units('<I2I2', 16)", "UTF-16LE"},
+      {"'\\xFF\\xFE' .. units('<I2I2', 16)", "UTF-16LE with a byte-order mark"},
+      {"units('>I2I2', 16)", "UTF-16BE"},
+      {"'\\xFE\\xFF' .. units('>I2I2', 16)", "UTF-16BE with a byte-order mark"},
+      {"units('<I4', 32)", "UTF-32LE"},
+      {"'\\xFF\\xFE\\0\\0' .. units('<I4', 32)", "UTF-32LE with a byte-order mark"},
+      {"units('>I4', 32)", "UTF-32BE"},
+      {"'\\0\\0\\xFE\\xFF' .. units('>I4', 32)", "UTF-32BE with a byte-order mark"},
+  };
+  for (const Case& c : encodings) {
+    EXPECT_EQ(Run("write(" + std::string(c.input) + ")"), "");
+    EXPECT_EQ(Eval("rapidjson.encode(rapidjson.load(path)) == rapidjson.encode(rapidjson.decode("
+                   "text))"),
+              "true")
+        << c.expected;
+    EXPECT_EQ(Eval("rapidjson.load(path).ja"), "私はガラスを食べられます") << c.expected;
+  }
 }
 
 }  // namespace

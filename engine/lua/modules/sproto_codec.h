@@ -8,8 +8,12 @@
 #include "engine/lua/modules/sproto_schema.h"
 
 // Between Lua tables and sproto messages. Field values are read by name (through __index) and
-// absent ones are left out; an array field holds a sequence, or for a map any table whose values
-// are the element structs. Failures throw SprotoError.
+// absent ones are left out; an array field holds a sequence, for an indexed map (`*T(key)`) any
+// table whose values are the element structs, and for a key-value map (`*T()`) a table of keys
+// to values; maps are walked as pairs walks them. Values are taken weakly, as Lua converts
+// them: a string field takes the text of a number or of a value with __tostring, an integer
+// field takes a float truncated toward zero (a fixed-point one rounds to its scale), a boolean
+// field takes any value's truth. Failures throw SprotoError.
 namespace engine::lua {
 
 // How deeply structs may nest, in either direction: a message is outside input and a table may

@@ -136,8 +136,13 @@ int QueryType(lua_State* L) {
   return 1;
 }
 
+// No table encodes the struct with no fields set.
 int Encode(lua_State* L) {
   const TypeHandle* handle = CheckType(L, 1);
+  if (lua_isnoneornil(L, 2)) {
+    lua_settop(L, 1);
+    lua_newtable(L);
+  }
   luaL_checktype(L, 2, LUA_TTABLE);
   PushString(L, handle != nullptr ? EncodeSproto(L, *handle->schema, *handle->type, 2) : "");
   return 1;

@@ -1,6 +1,6 @@
-// Feeds arbitrary bytes to sproto.core as a message to decode with a fixed schema, as packed
-// bytes to unpack (and the result to decode), and as a binary schema to newproto: each must
-// give a result or a Lua error, never a crash.
+// Feeds arbitrary bytes to sproto.core as a message to decode with a fixed schema (and what
+// decodes to encode again), as packed bytes to unpack (and the result to decode), and as a
+// binary schema to newproto: each must give a result or a Lua error, never a crash.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -32,6 +32,10 @@ constexpr const char* kSchema = R"(
   items 11 : *Item
   byid 12 : *Item(id)
   byname 13 : *Item(name)
+  .Pair { key 0 : string  value 1 : Item }
+  pairs 14 : *Pair()
+  .Flag { id 0 : integer  on 1 : boolean }
+  flags 15 : *Flag()
   far 5000 : integer
 }
 )";
@@ -40,7 +44,8 @@ constexpr const char* kDriver = R"(
 local core, schema = require "sproto.core", ...
 local all = core.querytype(core.newproto(schema), "All")
 return function(bytes)
-  pcall(core.decode, all, bytes)
+  local decoded, value = pcall(core.decode, all, bytes)
+  if decoded then pcall(core.encode, all, value) end
   local unpacked, plain = pcall(core.unpack, bytes)
   if unpacked then pcall(core.decode, all, plain) end
   local loaded, sp = pcall(core.newproto, bytes)

@@ -76,25 +76,6 @@ constexpr const char* kPrelude = R"(
 core = require "sproto.core"
 sp = core.newproto(schema)
 function T(name) return core.querytype(sp, name) end
-function hex(s)
-  return (s:gsub(".", function(c) return string.format("%02X ", c:byte()) end):sub(1, -2))
-end
-function unhex(h)
-  return (h:gsub("%s", ""):gsub("%x%x", function(x) return string.char(tonumber(x, 16)) end))
-end
-function same(a, b)
-  if type(a) ~= "table" or type(b) ~= "table" then
-    return a == b and math.type(a) == math.type(b)
-  end
-  for k, v in pairs(a) do if not same(v, b[k]) then return false end end
-  for k in pairs(b) do if a[k] == nil then return false end end
-  return true
-end
-function fails(fragment, f, ...)
-  local ok, err = pcall(f, ...)
-  assert(not ok, "no error, expected " .. fragment)
-  assert(tostring(err):find(fragment, 1, true), err)
-end
 )";
 
 const std::string& SchemaBytes() {
@@ -123,6 +104,7 @@ lua_State* NewState() {
   lua_pop(L, 2);
   lua_pushlstring(L, SchemaBytes().data(), SchemaBytes().size());
   lua_setglobal(L, "schema");
+  EXPECT_EQ(RunLua(L, kSprotoTestHelpers), "");
   EXPECT_EQ(RunLua(L, kPrelude), "");
   return L;
 }
@@ -445,9 +427,13 @@ struct BadValueCase {
 TEST_F(SprotoCore, UnencodableValuesRaiseErrors) {
   const BadValueCase cases[] = {
       {"{ i = 'x' }", "'i' expects an integer"},
-      {"{ i = 1.5 }", "'i' expects an integer"},
-      {"{ b = 1 }", "'b' expects a boolean"},
+      {"{ i = {} }", "'i' expects an integer"},
+      {"{ i = math.huge }", "'i' is out of range"},
+      {"{ i = 0 / 0 }", "'i' is out of range"},
+      {"{ i = 2.0 ^ 63 }", "'i' is out of range"},
       {"{ s = {} }", "'s' expects a string"},
+      {"{ s = true }", "'s' expects a string"},
+      {"{ strs = { 'a', print } }", "'strs' expects a string"},
       {"{ d = 'x' }", "'d' expects a number"},
       {"{ money = math.huge }", "'money' is out of range"},
       {"{ money = 0 / 0 }", "'money' is out of range"},
@@ -492,6 +478,14 @@ TEST_F(SprotoCore, HostileSchemasRaiseErrors) {
       {"key not a field",
        MetaGroup({item, MetaType("A", {{.name = "x", .type = 0, .array = true, .key = 7}})}, {}),
        "map key"},
+      {"key-value map without a key",
+       MetaGroup({item, MetaType("A", {{.name = "x", .type = 0, .array = true, .map = true}})}, {}),
+       "without a key"},
+      {"key-value map of one field",
+       MetaGroup(
+           {item, MetaType("A", {{.name = "x", .type = 0, .array = true, .key = 0, .map = true}})},
+           {}),
+       "needs a type of two fields"},
       {"duplicate type", MetaGroup({item, item}, {}), "duplicate type"},
       {"duplicate field tag", MetaGroup({MetaType("A", {id, {.name = "x", .buildin = 1}})}, {}),
        "duplicate tag"},

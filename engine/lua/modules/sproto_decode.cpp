@@ -122,8 +122,10 @@ class Decoder {
     }
   }
 
-  // A map is keyed by each element's key field.
+  // A map is keyed by each element's key field, and a key-value map holds the element's value
+  // field rather than the element.
   void Structs(const SprotoField& field, ByteReader& reader, int depth) {
+    const SprotoType& element = schema_.types[field.type];
     lua_newtable(L_);
     for (lua_Integer i = 1; reader.Remaining() > 0; ++i) {
       Element(field, reader.Sized(), depth);
@@ -131,9 +133,14 @@ class Decoder {
         lua_rawseti(L_, -2, i);
         continue;
       }
-      lua_getfield(L_, -1, schema_.types[field.type].fields[field.key].name.c_str());
+      lua_getfield(L_, -1, element.fields[field.key].name.c_str());
       if (lua_isnil(L_, -1)) Fail(field, "has a map element without its key");
-      lua_insert(L_, -2);
+      if (field.value >= 0) {
+        lua_getfield(L_, -2, element.fields[field.value].name.c_str());
+        lua_remove(L_, -3);
+      } else {
+        lua_insert(L_, -2);
+      }
       lua_rawset(L_, -3);
     }
   }

@@ -19,6 +19,7 @@ std::string KindName(const SprotoSchema& schema, const SprotoField& field) {
       break;
   }
   std::string name = schema.types[field.type].name;
+  if (field.value >= 0) return name + "()";
   if (field.key >= 0) name += "(" + schema.types[field.type].fields[field.key].name + ")";
   return name;
 }

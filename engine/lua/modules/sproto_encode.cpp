@@ -18,19 +18,27 @@ class Encoder {
  public:
   Encoder(lua_State* L, const SprotoSchema& schema) : L_(L), schema_(schema) {}
 
+  // The struct's fields read by name from the value on top.
   std::string Struct(const SprotoType& type, int depth) {
+    return Fields(type, depth,
+                  [&](const SprotoField& field) { lua_getfield(L_, -1, field.name.c_str()); });
+  }
+
+ private:
+  // Writes each field whose value `push` puts on the stack, unless that value is nil.
+  template <typename Push>
+  std::string Fields(const SprotoType& type, int depth, Push push) {
     if (depth > kSprotoMaxDepth) throw SprotoError("sproto: structs nest too deeply");
-    luaL_checkstack(L_, 6, "sproto encode");
+    luaL_checkstack(L_, 8, "sproto encode");
     StructWriter writer;
     for (const SprotoField& field : type.fields) {
-      lua_getfield(L_, -1, field.name.c_str());
+      push(field);
       if (!lua_isnil(L_, -1)) Field(field, writer, depth);
       lua_pop(L_, 1);
     }
     return writer.Finish();
   }
 
- private:
   void Field(const SprotoField& field, StructWriter& writer, int depth) {
     if (field.array) {
       if (!lua_istable(L_, -1)) Fail(field, "expects a table");
@@ -56,29 +64,44 @@ class Encoder {
     }
   }
 
+  // A float for a plain integer is truncated toward zero; a fixed-point value is rounded.
   std::int64_t Integer(const SprotoField& field) {
     if (field.scale == 0) {
       int is_integer = 0;
       const lua_Integer value = lua_tointegerx(L_, -1, &is_integer);
-      if (!is_integer) Fail(field, "expects an integer");
-      return value;
+      if (is_integer) return value;
     }
-    if (!lua_isnumber(L_, -1)) Fail(field, "expects a number");
-    const double scaled = lua_tonumber(L_, -1) * static_cast<double>(field.scale);
-    if (!(scaled >= -0x1p63 && scaled < 0x1p63)) Fail(field, "is out of range");
-    return std::llround(scaled);
+    if (!lua_isnumber(L_, -1)) {
+      Fail(field, field.scale == 0 ? "expects an integer" : "expects a number");
+    }
+    const double number = lua_tonumber(L_, -1);
+    const double whole = field.scale == 0 ? std::trunc(number)
+                                          : std::round(number * static_cast<double>(field.scale));
+    if (!(whole >= -0x1p63 && whole < 0x1p63)) Fail(field, "is out of range");
+    return static_cast<std::int64_t>(whole);
   }
 
-  bool Boolean(const SprotoField& field) {
-    if (!lua_isboolean(L_, -1)) Fail(field, "expects a boolean");
-    return lua_toboolean(L_, -1);
-  }
+  bool Boolean(const SprotoField&) { return lua_toboolean(L_, -1); }
 
+  // A number or a value with __tostring is replaced on the stack by its text.
   std::string_view String(const SprotoField& field) {
-    if (!lua_isstring(L_, -1)) Fail(field, "expects a string");
+    const int type = lua_type(L_, -1);
+    if (type != LUA_TSTRING && type != LUA_TNUMBER && !HasToString()) {
+      Fail(field, "expects a string");
+    }
+    if (type != LUA_TSTRING) {
+      luaL_tolstring(L_, -1, nullptr);
+      lua_replace(L_, -2);
+    }
     std::size_t size = 0;
     const char* text = lua_tolstring(L_, -1, &size);
     return {text, size};
+  }
+
+  bool HasToString() {
+    if (luaL_getmetafield(L_, -1, "__tostring") == LUA_TNIL) return false;
+    lua_pop(L_, 1);
+    return true;
   }
 
   std::string Double(const SprotoField& field) {
@@ -144,20 +167,60 @@ class Encoder {
     return out;
   }
 
-  // A map goes out as the array of its values; each must carry its key field.
+  // A map goes out as the array of its elements, in the order pairs gives (so a proxy's
+  // __pairs is honoured). An indexed map's values are the elements, each carrying its key
+  // field; a key-value map's pairs become elements of their key and value.
   std::string Map(const SprotoField& field, int depth) {
-    const SprotoField& key = schema_.types[field.type].fields[field.key];
+    const SprotoType& element = schema_.types[field.type];
     std::string out;
-    lua_pushnil(L_);
-    while (lua_next(L_, -2) != 0) {
+    Pairs([&] {
+      if (field.value >= 0) {
+        AppendSized(out, Pair(element, field, depth + 1));
+        return;
+      }
       if (!lua_istable(L_, -1)) Fail(field, "expects tables as map values");
-      lua_getfield(L_, -1, key.name.c_str());
+      lua_getfield(L_, -1, element.fields[field.key].name.c_str());
       if (lua_isnil(L_, -1)) Fail(field, "has a map value without its key field");
       lua_pop(L_, 1);
       AppendSized(out, Element(field, depth));
-      lua_pop(L_, 1);
-    }
+    });
     return out;
+  }
+
+  // The element of the key and value on top (the value above the key).
+  std::string Pair(const SprotoType& element, const SprotoField& field, int depth) {
+    const int key = lua_absindex(L_, -2);
+    const int value = key + 1;
+    const SprotoField* key_field = &element.fields[field.key];
+    return Fields(element, depth,
+                  [&](const SprotoField& f) { lua_pushvalue(L_, &f == key_field ? key : value); });
+  }
+
+  // Calls visit with each key and value of the table on top pushed above it, as pairs walks
+  // them: through __pairs when the table has one.
+  template <typename Visit>
+  void Pairs(Visit visit) {
+    if (luaL_getmetafield(L_, -1, "__pairs") == LUA_TNIL) {
+      lua_pushnil(L_);
+      while (lua_next(L_, -2) != 0) {
+        visit();
+        lua_pop(L_, 1);
+      }
+      return;
+    }
+    lua_pushvalue(L_, -2);
+    lua_call(L_, 1, 3);  // iterator, state, control
+    for (;;) {
+      lua_pushvalue(L_, -3);
+      lua_pushvalue(L_, -3);
+      lua_pushvalue(L_, -3);
+      lua_call(L_, 2, 2);
+      if (lua_isnil(L_, -2)) break;
+      lua_copy(L_, -2, -3);
+      visit();
+      lua_pop(L_, 2);
+    }
+    lua_pop(L_, 5);
   }
 
   lua_State* L_;

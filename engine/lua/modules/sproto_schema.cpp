@@ -47,6 +47,7 @@ struct RawField {
   std::string name;
   std::optional<std::int64_t> buildin, type, tag, key;
   bool array = false;
+  bool map = false;
 };
 
 RawField ReadRawField(std::string_view bytes) {
@@ -71,6 +72,9 @@ RawField ReadRawField(std::string_view bytes) {
         break;
       case 5:
         raw.key = Integer(field);
+        break;
+      case 6:
+        raw.map = Boolean(field);
         break;
       default:
         break;  // a newer meta-schema's field
@@ -110,9 +114,16 @@ void SetKind(const RawField& raw, std::size_t types, SprotoField& field) {
 struct PendingKey {
   std::size_t type, field;
   std::int64_t tag;
+  bool map;
 };
 
-SprotoField ReadField(std::string_view bytes, std::size_t types, std::optional<std::int64_t>& key) {
+// How a field's array is keyed, as the field states it.
+struct MapKey {
+  std::optional<std::int64_t> tag;
+  bool map = false;
+};
+
+SprotoField ReadField(std::string_view bytes, std::size_t types, MapKey& key) {
   const RawField raw = ReadRawField(bytes);
   if (raw.name.empty()) Invalid("a field has no name");
   if (!raw.tag || *raw.tag < 0 || *raw.tag > kMaxTag) Invalid("bad tag of field " + raw.name);
@@ -124,7 +135,8 @@ SprotoField ReadField(std::string_view bytes, std::size_t types, std::optional<s
   if (raw.key && (!field.array || field.kind != SprotoKind::kStruct)) {
     Invalid("key on field " + raw.name + " that is not an array of structs");
   }
-  key = raw.key;
+  if (raw.map && !raw.key) Invalid("map field " + raw.name + " without a key");
+  key = {raw.key, raw.map};
   return field;
 }
 
@@ -143,13 +155,13 @@ void CheckUniqueFields(const SprotoType& type) {
 SprotoType ReadType(std::string_view bytes, std::size_t index, std::size_t types,
                     std::vector<PendingKey>& keys) {
   SprotoType type;
-  std::vector<std::pair<SprotoField, std::optional<std::int64_t>>> fields;
+  std::vector<std::pair<SprotoField, MapKey>> fields;
   StructReader reader(bytes);
   for (WireField field; reader.Next(field);) {
     if (field.tag == 0) type.name = String(field);
     if (field.tag != 1) continue;
     ForEachElement(field, [&](std::string_view element) {
-      std::optional<std::int64_t> key;
+      MapKey key;
       SprotoField parsed = ReadField(element, types, key);
       fields.emplace_back(std::move(parsed), key);
     });
@@ -158,7 +170,7 @@ SprotoType ReadType(std::string_view bytes, std::size_t index, std::size_t types
   std::stable_sort(fields.begin(), fields.end(),
                    [](const auto& a, const auto& b) { return a.first.tag < b.first.tag; });
   for (auto& [field, key] : fields) {
-    if (key) keys.push_back({index, type.fields.size(), *key});
+    if (key.tag) keys.push_back({index, type.fields.size(), *key.tag, key.map});
     type.fields.push_back(std::move(field));
   }
   CheckUniqueFields(type);
@@ -173,6 +185,11 @@ void ResolveKey(SprotoSchema& schema, const PendingKey& pending) {
     Invalid("map key of field " + field.name + " is not a plain field of " + element.name);
   }
   field.key = static_cast<int>(key - element.fields.data());
+  if (!pending.map) return;
+  if (element.fields.size() != 2) {
+    Invalid("key-value map of field " + field.name + " needs a type of two fields");
+  }
+  field.value = 1 - field.key;
 }
 
 SprotoProtocol ReadProtocol(std::string_view bytes, std::size_t types) {

@@ -11,12 +11,14 @@
 //   .group { type 0 : *type  protocol 1 : *protocol }
 //   .type { name 0 : string  fields 1 : *field }
 //   .field { name 0 : string  buildin 1 : integer  type 2 : integer  tag 3 : integer
-//            array 4 : boolean  key 5 : integer }
+//            array 4 : boolean  key 5 : integer  map 6 : boolean }
 //   .protocol { name 0 : string  tag 1 : integer  request 2 : integer  response 3 : integer
 //               confirm 4 : boolean }
 // A field without buildin is a struct whose type is an index into the group's types; for an
 // integer, type is the fixed-point scale (100 for two decimals); for a string, type 1 marks
-// binary. key is the tag of the element field that indexes a map. request and response are
+// binary. key is the tag of the element field that indexes a map; with map set (the schema
+// text's `*T()`) the element type has two fields, the key and the value, and the map holds
+// key -> value rather than key -> element. request and response are
 // type indexes; confirm marks "response nil", a reply without a message.
 namespace engine::lua {
 
@@ -31,6 +33,7 @@ struct SprotoField {
   std::int64_t scale = 0;  // non-zero for a fixed-point integer
   int type = -1;           // the struct's type index
   int key = -1;            // for a map: index of the key among the element type's fields
+  int value = -1;          // for a key-value map: index of the value field, else -1
 };
 
 struct SprotoType {

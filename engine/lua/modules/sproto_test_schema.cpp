@@ -24,6 +24,7 @@ std::string MetaFieldBytes(const MetaField& field) {
   writer.Integer(3, field.tag);
   if (field.array) writer.Boolean(4, true);
   if (field.key) writer.Integer(5, *field.key);
+  if (field.map) writer.Boolean(6, true);
   return writer.Finish();
 }
 
@@ -79,6 +80,7 @@ struct FieldText {
   std::string name, type, paren, scope;
   std::int64_t tag = 0;
   bool array = false;
+  bool emptyParen = false;  // `*T()`: a key-value map
 };
 
 struct TypeText {
@@ -139,7 +141,8 @@ class Compiler {
       field.type = tokens_.Next();
       if (tokens_.Peek() == "(") {
         tokens_.Next();
-        field.paren = tokens_.Peek() == ")" ? "" : tokens_.Next();
+        field.emptyParen = tokens_.Peek() == ")";
+        field.paren = field.emptyParen ? "" : tokens_.Next();
         tokens_.Expect(")");
       }
       types_[name].fields.push_back(field);
@@ -192,6 +195,10 @@ class Compiler {
       const std::string type = Resolve(text.scope, text.type);
       field.type = Index(type);
       if (!text.paren.empty()) field.key = KeyTag(type, text.paren);
+      if (text.emptyParen) {
+        field.key = FirstTag(type);
+        field.map = true;
+      }
       return field;
     }
     field.buildin = builtin->second;
@@ -208,6 +215,14 @@ class Compiler {
       if (field.name == key) return field.tag;
     }
     throw std::runtime_error("no key " + key + " in " + type);
+  }
+
+  std::int64_t FirstTag(const std::string& type) const {
+    const std::vector<FieldText>& fields = types_.at(type).fields;
+    if (fields.empty()) throw std::runtime_error("no fields in " + type);
+    std::int64_t first = fields.front().tag;
+    for (const FieldText& field : fields) first = std::min(first, field.tag);
+    return first;
   }
 
   std::string TypeBytes(const std::string& name, const TypeText& type) const {
@@ -243,5 +258,27 @@ std::string MetaGroup(const std::vector<std::string>& types,
 }
 
 std::string CompileSprotoText(std::string_view text) { return Compiler(text).Bundle(); }
+
+const char kSprotoTestHelpers[] = R"(
+function hex(s)
+  return (s:gsub(".", function(c) return string.format("%02X ", c:byte()) end):sub(1, -2))
+end
+function unhex(h)
+  return (h:gsub("%s", ""):gsub("%x%x", function(x) return string.char(tonumber(x, 16)) end))
+end
+function same(a, b)
+  if type(a) ~= "table" or type(b) ~= "table" then
+    return a == b and math.type(a) == math.type(b)
+  end
+  for k, v in pairs(a) do if not same(v, b[k]) then return false end end
+  for k in pairs(b) do if a[k] == nil then return false end end
+  return true
+end
+function fails(fragment, f, ...)
+  local ok, err = pcall(f, ...)
+  assert(not ok, "no error, expected " .. fragment)
+  assert(tostring(err):find(fragment, 1, true), err)
+end
+)";
 
 }  // namespace engine::lua
