@@ -1,6 +1,5 @@
 #include "shell/luahost/lua_event_stack.h"
 
-#include <cstring>
 #include <string>
 #include <type_traits>
 #include <variant>
@@ -8,28 +7,6 @@
 namespace engine::lua {
 
 using Argument = Common::Utils::LuaManager::LuaEventArgument;
-
-void Stack<Argument>::Push(lua_State* L, const Argument& argument) {
-  std::visit(
-      [L](const auto& value) {
-        using Value = std::decay_t<decltype(value)>;
-        if constexpr (std::is_same_v<Value, std::nullptr_t>) {
-          lua_pushnil(L);
-        } else if constexpr (std::is_same_v<Value, std::string>) {
-          // lua_pushstring looks the text up in Lua's cache by address first, which spares the
-          // hash of an event name raised again and again; it stops at a NUL, so only a text
-          // without one goes that way.
-          if (std::strlen(value.c_str()) == value.size()) {
-            lua_pushstring(L, value.c_str());
-          } else {
-            lua_pushlstring(L, value.data(), value.size());
-          }
-        } else {
-          engine::lua::Push(L, value);
-        }
-      },
-      argument);
-}
 
 Argument Stack<Argument>::Check(lua_State* L, int index) {
   switch (lua_type(L, index)) {
