@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <lua.hpp>
+#include <optional>
 #include <stdexcept>
 
 #include "bench/bench_folder.h"
@@ -86,20 +87,27 @@ const fs::path& PackedScripts() {
   return out;
 }
 
+// The preload alone: the World and its catalog are made before, and dropped after, the timing.
 void BM_PreloadThroughTheQueue(benchmark::State& state) {
   const fs::path& packed = PackedScripts();
   for (auto _ : state) {
-    engine::World world;
-    world.GetPaths().streamingAssetsPath = (packed / "app").string();
-    world.GetPaths().persistentDataPath = BenchFolder("data").string();
-    world.Service<engine::ContentCatalog>().InitializeAsync();
+    state.PauseTiming();
+    std::optional<engine::World> world(std::in_place);
+    world->GetPaths().streamingAssetsPath = (packed / "app").string();
+    world->GetPaths().persistentDataPath = BenchFolder("data").string();
+    engine::AsyncOperationHandle init = world->Service<engine::ContentCatalog>().InitializeAsync();
+    for (int frame = 0; frame < 100 && !init.IsDone(); ++frame) world->Step();
     LuaManager& host = LuaManager::Instance();
+    state.ResumeTiming();
     host.RestartLua(nullptr);
     for (int frame = 0; frame < 1000 && !host.InitCompleted(); ++frame) {
       Common::Utils::ResManager::Instance().OnUpdate();
-      world.Step();
+      world->Step();
     }
     if (!host.InitCompleted()) state.SkipWithError("the preload did not finish");
+    state.PauseTiming();
+    world.reset();
+    state.ResumeTiming();
   }
 }
 BENCHMARK(BM_PreloadThroughTheQueue)->Unit(benchmark::kMillisecond);
