@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "app/composition.h"
 #include "app/data_folder.h"
 #include "engine/content/content_catalog.h"
 #include "engine/core/build_settings.h"
@@ -98,6 +99,7 @@ int RunScripts(const ScriptRunOptions& options) {
   world.GetLog().Subscribe([&](const std::string&, const std::string&, engine::LogType type) {
     errorLogged |= type == engine::LogType::Error || type == engine::LogType::Exception;
   });
+  ComposeWorld(world);
   Common::Utils::LuaManager& host = Common::Utils::LuaManager::Instance();
   host.RestartLua(nullptr);
   int frame = 0;

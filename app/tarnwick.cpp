@@ -1,9 +1,11 @@
 // The headless client. `tarnwick script --app DIR [--data DIR] [--frames N] [--dt SECONDS]`
-// runs the Lua game of a packed application folder without gateways.
+// runs the Lua game of a packed application folder without gateways; `tarnwick canvas --app DIR
+// --out FILE [--view PATH]...` writes a picture of its UI canvas.
 #include <cstdlib>
 #include <limits>
 #include <string>
 
+#include "app/canvas_picture_command.h"
 #include "app/command_line.h"
 #include "app/script_runner.h"
 #include "engine/core/time.h"
@@ -50,13 +52,37 @@ void AddScriptCommand(CLI::App& app, tarnwick::ScriptRunOptions& options) {
       "arguments or an unusable folder.\n");
 }
 
+void AddCanvasCommand(CLI::App& app, tarnwick::CanvasPictureOptions& options) {
+  CLI::App* canvas = app.add_subcommand(
+      "canvas",
+      "Writes a PNG picture of the UI canvas of a packed application folder (\"Prefabs/UICanvas\" "
+      "of its built-in resources) with view templates under its \"NotchFit\" panel: images as "
+      "filled rectangles, labels as boxes with one outlined box per character.");
+  canvas->add_option("--app", options.appFolder, "the packed application folder")->required();
+  canvas->add_option("--out", options.output, "the PNG file to write")->required();
+  canvas->add_option("--view", options.views,
+                     "a view template of the built-in resources, such as Splash/SplashLoading "
+                     "(repeatable; later views draw over earlier ones)");
+  canvas->add_option("--language", options.language, "the language of the launcher texts")
+      ->capture_default_str();
+  canvas->add_option("--width", options.screenWidth, "the screen width in pixels")
+      ->check(CLI::Range(1, 8192))
+      ->capture_default_str();
+  canvas->add_option("--height", options.screenHeight, "the screen height in pixels")
+      ->check(CLI::Range(1, 8192))
+      ->capture_default_str();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   CLI::App app("The headless client of the game.", "tarnwick");
   app.require_subcommand(1);
   tarnwick::ScriptRunOptions options;
+  tarnwick::CanvasPictureOptions picture;
   AddScriptCommand(app, options);
+  AddCanvasCommand(app, picture);
   if (auto status = tarnwick::ParseCommandLine(app, argc, argv)) return *status;
+  if (app.got_subcommand("canvas")) return tarnwick::DrawCanvasPicture(picture);
   return tarnwick::RunScripts(options);
 }

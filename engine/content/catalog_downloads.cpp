@@ -47,8 +47,13 @@ Status ContentCatalog::CacheBundle(const AssetBundleRequestOptions& options,
 }
 
 AsyncOperationHandle ContentCatalog::GetDownloadSizeAsync(const std::vector<std::string>& keys) {
+  return GetDownloadSizeAsync(LocateAll(keys));
+}
+
+AsyncOperationHandle ContentCatalog::GetDownloadSizeAsync(
+    const std::vector<LocationPtr>& locations) {
   std::int64_t size = 0;
-  for (const LocationPtr& bundle : BundleDependencies(LocateAll(keys))) {
+  for (const LocationPtr& bundle : BundleDependencies(locations)) {
     size += DownloadSize(*bundle);
   }
   return Done("GetDownloadSizeAsync", size);

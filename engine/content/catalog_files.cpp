@@ -6,25 +6,10 @@
 #include "engine/content/operation_queue.h"
 #include "engine/content/providers.h"
 #include "engine/core/file_io.h"
+#include "engine/core/text.h"
 #include "engine/core/world.h"
 
 namespace engine {
-
-namespace {
-
-std::string FileNameOf(const std::string& address) {
-  size_t slash = address.find_last_of('/');
-  return slash == std::string::npos ? address : address.substr(slash + 1);
-}
-
-std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
-  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
-    text.replace(at, from.size(), to);
-  }
-  return text;
-}
-
-}  // namespace
 
 void ContentCatalog::FailLogged(AsyncOperation& operation, const std::string& error) {
   world_.GetLog().Error(error);
@@ -59,9 +44,10 @@ AsyncOperationHandle ContentCatalog::InitializeAsync() {
 }
 
 void ContentCatalog::LoadCatalogText(const std::shared_ptr<AsyncOperation>& operation,
-                                     const std::string& path) {
+                                     const std::string& path, bool replaceLocators) {
   ReadLocalOrRemote(
-      *this, path, [this, operation, path](Expected<std::vector<std::uint8_t>> bytes) {
+      *this, path,
+      [this, operation, path, replaceLocators](Expected<std::vector<std::uint8_t>> bytes) {
         if (!bytes) {
           FailLogged(*operation,
                      "Loading the catalog " + path + " failed: " + bytes.error().message);
@@ -69,6 +55,7 @@ void ContentCatalog::LoadCatalogText(const std::shared_ptr<AsyncOperation>& oper
         }
         try {
           auto locator = ContentCatalogData::Parse(std::string(bytes->begin(), bytes->end()), path);
+          if (replaceLocators) ClearResourceLocators();
           AddResourceLocator(locator);
           operation->Succeed(nullptr, locator);
         } catch (const std::exception& error) {
@@ -81,6 +68,12 @@ AsyncOperationHandle ContentCatalog::LoadContentCatalogAsync(const std::string& 
                                                              bool autoReleaseHandle) {
   auto operation = NewOperation("LoadContentCatalogAsync " + path, autoReleaseHandle);
   LoadCatalogText(operation, ResolvePlaceholders(path));
+  return OperationQueue::HandleOf(std::move(operation));
+}
+
+AsyncOperationHandle ContentCatalog::SwapContentCatalogAsync(const std::string& path) {
+  auto operation = NewOperation("SwapContentCatalogAsync " + path);
+  LoadCatalogText(operation, ResolvePlaceholders(path), true);
   return OperationQueue::HandleOf(std::move(operation));
 }
 

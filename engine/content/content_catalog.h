@@ -119,6 +119,7 @@ class ContentCatalog {
   AsyncOperationHandle ProvideResource(const LocationPtr& location, const std::string& type);
   // Bytes still to fetch for the keys' bundles. Value: std::int64_t.
   AsyncOperationHandle GetDownloadSizeAsync(const std::vector<std::string>& keys);
+  AsyncOperationHandle GetDownloadSizeAsync(const std::vector<LocationPtr>& locations);
   AsyncOperationHandle DownloadDependenciesAsync(const std::vector<std::string>& keys,
                                                  bool autoReleaseHandle = false);
   AsyncOperationHandle DownloadDependenciesAsync(const std::vector<LocationPtr>& locations,
@@ -131,6 +132,9 @@ class ContentCatalog {
   // Loads a catalog file (local path or URL) and adds its locator. Value: the locator.
   AsyncOperationHandle LoadContentCatalogAsync(const std::string& path,
                                                bool autoReleaseHandle = false);
+  // The same, but once the catalog has loaded its locator replaces every other; a catalog that
+  // fails to load or parse leaves the locators as they were. Value: the locator.
+  AsyncOperationHandle SwapContentCatalogAsync(const std::string& path);
   // Frees what no handle holds: the built-in resources (Resources) that only their cache keeps
   // and the loader caches. An asset loaded from a bundle stays while its bundle is loaded, and a
   // bundle is loaded exactly while some handle holds something of it, so there is nothing of
@@ -138,6 +142,8 @@ class ContentCatalog {
   AsyncOperationHandle UnloadUnusedAssets();
   void Release(const AsyncOperationHandle& handle) { handle.Release(); }
 
+  // The locations of every key (as "Object"), in order; a key no locator knows adds none.
+  std::vector<LocationPtr> LocateAll(const std::vector<std::string>& keys) const;
   // The bundle locations (with request options) the keys' resources depend on, each once.
   std::vector<LocationPtr> BundleDependencies(const std::vector<LocationPtr>& locations) const;
   // A remote bundle location whose version the bundle cache lacks.
@@ -149,8 +155,8 @@ class ContentCatalog {
                      const std::vector<std::uint8_t>& bytes);
 
  private:
-  std::vector<LocationPtr> LocateAll(const std::vector<std::string>& keys) const;
-  void LoadCatalogText(const std::shared_ptr<AsyncOperation>& operation, const std::string& path);
+  void LoadCatalogText(const std::shared_ptr<AsyncOperation>& operation, const std::string& path,
+                       bool replaceLocators = false);
   void FailLogged(AsyncOperation& operation, const std::string& error);
   std::shared_ptr<AsyncOperation> NewOperation(std::string debugName, bool autoRelease = false);
   AsyncOperationHandle Done(std::string debugName, std::any value);

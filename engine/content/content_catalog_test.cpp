@@ -5,8 +5,10 @@
 
 #include <filesystem>
 
+#include "engine/content/asset_bundle.h"
 #include "engine/content/assets.h"
 #include "engine/content/bundle_cache.h"
+#include "engine/content/bundle_writer.h"
 #include "engine/content/prefab_asset.h"
 #include "engine/content/resources.h"
 #include "engine/core/build_settings.h"
@@ -317,6 +319,36 @@ TEST(ContentCatalogCacheFolder, ComesFromTheBuildSettingsWhenItIsOneFolderName) 
     EXPECT_EQ(catalog.CachePath(), world->GetPaths().persistentDataPath + "/" + expected);
     EXPECT_EQ(world.Messages(LogType::Error).size(), std::string(setting) == expected ? 0u : 1u);
   }
+}
+
+TEST(BundledAssetProvider, ACollectionTypeGivesTheSubAssetsOfItsElementType) {
+  testing::TestWorld world;
+  auto& catalog = world->Service<ContentCatalog>();
+  Texture2D pixels("p", 8, 8);
+  BundleWriter writer("ui");
+  ASSERT_TRUE(writer.Add("a.png", "Texture2D", pixels.EncodeToPng()));
+  ASSERT_TRUE(
+      writer.Add("a1", "Sprite", testing::Bytes(R"({"texture": "a.png", "rect": [0, 0, 4, 4]})")));
+  ASSERT_TRUE(
+      writer.Add("a2", "Sprite", testing::Bytes(R"({"texture": "a.png", "rect": [4, 4, 4, 4]})")));
+  const std::string file = (world.Root() / "ui.bundle").string();
+  ASSERT_TRUE(writer.Write(file));
+  auto bundle = std::make_shared<ResourceLocation>("ui", file, ContentCatalog::kBundleProvider,
+                                                   "IAssetBundleResource");
+  auto texture =
+      std::make_shared<ResourceLocation>("a.png", "a.png", ContentCatalog::kBundledAssetProvider,
+                                         "Texture2D", std::vector<LocationPtr>{bundle});
+  for (const char* type : {"Sprite[]", "List<Sprite>"}) {
+    AsyncOperationHandle sprites = catalog.LoadAssetAsync(texture, type);
+    ASSERT_EQ(sprites.Status(), AsyncOperationStatus::Succeeded) << sprites.OperationException();
+    const auto* parts = sprites.ValueAs<std::vector<std::shared_ptr<Asset>>>();
+    ASSERT_TRUE(parts) << type;
+    ASSERT_EQ(parts->size(), 2u);
+    EXPECT_EQ((*parts)[1]->Name(), "a2");
+    sprites.Release();
+  }
+  EXPECT_EQ(catalog.LoadAssetAsync(texture, "TextAsset[]").Status(), AsyncOperationStatus::Failed);
+  EXPECT_EQ(catalog.LoadAssetAsync(texture, "Texture2D").ResultAs<Texture2D>()->Name(), "a.png");
 }
 
 }  // namespace

@@ -359,8 +359,14 @@ Component* TreeReader::ComponentFor(SceneObject& object, const std::string& type
     return nullptr;
   }
   // Checked first so that content faults are reported here rather than logged by the object.
-  if (!object.GetWorld().Service<ComponentFactory>().Knows(type)) {
+  auto& factory = object.GetWorld().Service<ComponentFactory>();
+  if (!factory.Knows(type)) {
     Fail(where, "unknown component type");
+    return nullptr;
+  }
+  // A kind of transform (a rect transform) stands in the transform's place.
+  if (factory.IsTransform(type) && index != 0) {
+    Fail(where, "the transform must be the first component");
     return nullptr;
   }
   Ref<Component> added = object.AddComponent(type);

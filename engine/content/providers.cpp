@@ -120,41 +120,6 @@ class BundleProvider : public NamedProvider {
   }
 };
 
-// Assets inside the bundle that the location depends on; prefabs are handed over as their
-// template scene object.
-class BundledAssetProvider : public NamedProvider {
- public:
-  BundledAssetProvider() : NamedProvider(ContentCatalog::kBundledAssetProvider) {}
-
-  void Provide(ProvideHandle handle) override {
-    const IResourceLocation& location = handle.Location();
-    std::shared_ptr<AssetBundle> bundle = BundleFromDependencies(handle);
-    if (!bundle) {
-      handle.Complete(
-          Failure("Unable to load dependent bundle from location " + location.ToString()));
-      return;
-    }
-    const std::string& name = location.InternalId();
-    std::shared_ptr<Asset> asset = bundle->LoadAsset(name, "Object");
-    if (!asset) {
-      handle.Complete(Failure("No asset '" + name + "' in bundle '" + bundle->Name() + "'"));
-      return;
-    }
-    std::shared_ptr<Object> result = asset;
-    if (location.ResourceType() == ContentCatalog::kSceneObjectType) {
-      auto prefab = std::dynamic_pointer_cast<PrefabAsset>(asset);
-      result = prefab ? std::static_pointer_cast<Object>(prefab->Root().Lock()) : nullptr;
-    } else if (!TypeAnswers(std::string(asset->TypeName()), handle.Type())) {
-      result = nullptr;
-    }
-    if (!result) {
-      handle.Complete(Failure("'" + name + "' is not a " + handle.Type()));
-      return;
-    }
-    handle.Complete(result);
-  }
-};
-
 // JSON files: runtime data and catalogs by their resource type, any other as JSON.
 class JsonAssetProvider : public NamedProvider {
  public:
@@ -231,6 +196,51 @@ class ContentCatalogProvider : public NamedProvider {
 };
 
 }  // namespace
+
+std::string CollectionElementType(const std::string& type) {
+  if (type.size() > 2 && type.ends_with("[]")) return type.substr(0, type.size() - 2);
+  if (type.size() > 6 && type.starts_with("List<") && type.ends_with(">")) {
+    return type.substr(5, type.size() - 6);
+  }
+  return {};
+}
+
+void BundledAssetProvider::Provide(ProvideHandle handle) {
+  const IResourceLocation& location = handle.Location();
+  std::shared_ptr<AssetBundle> bundle = BundleFromDependencies(handle);
+  if (!bundle) {
+    handle.Complete(
+        Failure("Unable to load dependent bundle from location " + location.ToString()));
+    return;
+  }
+  const std::string& name = location.InternalId();
+  if (std::string element = CollectionElementType(handle.Type()); !element.empty()) {
+    std::vector<std::shared_ptr<Asset>> parts = bundle->LoadAssetWithSubAssets(name, element);
+    if (parts.empty()) {
+      handle.Complete(Failure("No " + element + " in '" + name + "' of '" + bundle->Name() + "'"));
+      return;
+    }
+    handle.Complete(std::move(parts));
+    return;
+  }
+  std::shared_ptr<Asset> asset = bundle->LoadAsset(name, "Object");
+  if (!asset) {
+    handle.Complete(Failure("No asset '" + name + "' in bundle '" + bundle->Name() + "'"));
+    return;
+  }
+  std::shared_ptr<Object> result = asset;
+  if (location.ResourceType() == ContentCatalog::kSceneObjectType) {
+    auto prefab = std::dynamic_pointer_cast<PrefabAsset>(asset);
+    result = prefab ? std::static_pointer_cast<Object>(prefab->Root().Lock()) : nullptr;
+  } else if (!TypeAnswers(std::string(asset->TypeName()), handle.Type())) {
+    result = nullptr;
+  }
+  if (!result) {
+    handle.Complete(Failure("'" + name + "' is not a " + handle.Type()));
+    return;
+  }
+  handle.Complete(result);
+}
 
 void AddBuiltInProviders(ContentCatalog& catalog) {
   catalog.AddProvider(std::make_shared<BundleProvider>());

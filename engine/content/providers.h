@@ -21,6 +21,24 @@ class AssetBundleResource : public IAssetBundleResource {
   std::shared_ptr<AssetBundle> bundle_;
 };
 
+// Assets inside the bundle that the location depends on, loaded from it at once; prefabs are
+// handed over as their template scene object. A collection type ("Sprite[]" or "List<Sprite>")
+// gives the asset's sub-assets of the element type as std::vector<std::shared_ptr<Asset>>.
+class BundledAssetProvider : public IResourceProvider {
+ public:
+  explicit BundledAssetProvider(std::string id = ContentCatalog::kBundledAssetProvider)
+      : id_(std::move(id)) {}
+  const std::string& ProviderId() const override { return id_; }
+  void Provide(ProvideHandle handle) override;
+  void Release(const IResourceLocation&, const std::any&) override {}
+
+ private:
+  std::string id_;
+};
+
+// The element type of a collection type name ("Sprite[]", "List<Sprite>"), empty for others.
+std::string CollectionElementType(const std::string& type);
+
 // Registers the catalog's own providers: bundles (local files, the bundle cache, or fetched
 // through the web transport into the cache), assets inside bundles, JSON assets, texts and
 // catalog files.

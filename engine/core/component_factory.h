@@ -6,10 +6,11 @@
 #include <string_view>
 #include <type_traits>
 #include <unordered_map>
+#include <unordered_set>
+
+#include "engine/core/transform.h"
 
 namespace engine {
-
-class Component;
 
 // The component types content may name: prefabs and scenes add components by type name. One per
 // World; code registers the types its content uses.
@@ -20,6 +21,11 @@ class ComponentFactory {
     static_assert(std::is_same_v<typename T::Self, T>,
                   "the component class lacks ENGINE_COMPONENT");
     makers_[std::string(T::kTypeName)] = [] { return std::shared_ptr<Component>(new T()); };
+    if constexpr (std::is_base_of_v<Transform, T>) transforms_.insert(std::string(T::kTypeName));
+  }
+  // Whether the type is a kind of transform, which takes the place of an object's transform.
+  bool IsTransform(std::string_view typeName) const {
+    return transforms_.count(std::string(typeName)) > 0;
   }
   bool Knows(std::string_view typeName) const { return makers_.count(std::string(typeName)) > 0; }
   // A new component of the type, not yet on any object; null for an unknown type.
@@ -30,6 +36,7 @@ class ComponentFactory {
 
  private:
   std::unordered_map<std::string, std::function<std::shared_ptr<Component>()>> makers_;
+  std::unordered_set<std::string> transforms_;
 };
 
 }  // namespace engine

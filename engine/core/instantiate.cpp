@@ -51,7 +51,8 @@ Ref<SceneObject> SceneObject::Instantiate(const SceneObject& original, Transform
   std::vector<std::pair<Component*, Component*>> pairs;
 
   auto copyTree = [&](auto& self, const SceneObject& from) -> std::shared_ptr<SceneObject> {
-    std::shared_ptr<SceneObject> to = MakeDetached(from.Name());
+    std::shared_ptr<SceneObject> to = MakeDetached(
+        from.Name(), std::static_pointer_cast<Transform>(from.transform_->NewDefault()));
     to->tag_ = from.tag_;
     to->layer_ = from.layer_;
     to->activeSelf_ = from.activeSelf_;

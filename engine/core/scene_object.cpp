@@ -1,6 +1,7 @@
 #include "engine/core/scene_object.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 #include "engine/core/component_factory.h"
 #include "engine/core/moments.h"
@@ -11,9 +12,11 @@ namespace engine {
 
 SceneObject::SceneObject(std::string name) : Object(std::move(name)) {}
 
-std::shared_ptr<SceneObject> SceneObject::MakeDetached(std::string name) {
+std::shared_ptr<SceneObject> SceneObject::MakeDetached(std::string name,
+                                                       std::shared_ptr<Transform> transform) {
   std::shared_ptr<SceneObject> object(new SceneObject(std::move(name)));
-  object->transform_ = std::shared_ptr<Transform>(new Transform());
+  object->transform_ =
+      transform ? std::move(transform) : std::shared_ptr<Transform>(new Transform());
   object->transform_->owner_ = object.get();
   object->components_.push_back(object->transform_);
   return object;
@@ -100,12 +103,33 @@ Ref<Component> SceneObject::AddComponent(std::string_view typeName) {
                               std::string(typeName) + "' to '" + Name() + "'.");
     return {};
   }
-  if (dynamic_cast<Transform*>(component.get())) {
-    GetWorld().GetLog().Error("A scene object has exactly one transform.");
-    return {};
+  if (auto transform = std::dynamic_pointer_cast<Transform>(component)) {
+    if (typeid(*transform) == typeid(Transform)) {
+      GetWorld().GetLog().Error("A scene object has exactly one transform.");
+      return {};
+    }
+    if (typeid(*transform) == typeid(*transform_)) return Ref<Component>(transform_);
+    ReplaceTransform(transform);
+    return Ref<Component>(component);
   }
   Attach(component);
   return Ref<Component>(component);
+}
+
+void SceneObject::ReplaceTransform(std::shared_ptr<Transform> replacement) {
+  std::shared_ptr<Transform> old = transform_;
+  replacement->owner_ = this;
+  replacement->parent_ = old->parent_;
+  replacement->children_ = std::move(old->children_);
+  for (auto& child : replacement->children_) child->transform_->parent_ = replacement.get();
+  replacement->localPosition_ = old->localPosition_;
+  replacement->localRotation_ = old->localRotation_;
+  replacement->localScale_ = old->localScale_;
+  old->parent_ = nullptr;
+  old->MarkDestroyed();
+  transform_ = replacement;
+  components_.front() = replacement;
+  Moments::Refresh(*replacement);
 }
 
 void SceneObject::Attach(std::shared_ptr<Component> component) {

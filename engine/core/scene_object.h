@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include "engine/core/component.h"
@@ -49,7 +50,10 @@ class SceneObject final : public Object {
   Scene& GetScene() const;
 
   // Adds a component; its creation moment (and, when active and enabled, its enable moment)
-  // runs before this returns. On an inactive object they wait for its activation.
+  // runs before this returns. On an inactive object they wait for its activation. A kind of
+  // transform (a rect transform) replaces the object's transform instead, taking over its
+  // parent, children and local placement; Refs to the old transform then test as null. An
+  // object whose transform is of that kind already keeps it, and that one is returned.
   template <class T, class... A>
   Ref<T> AddComponent(A&&... args);
 
@@ -78,11 +82,14 @@ class SceneObject final : public Object {
   friend class Moments;
 
   explicit SceneObject(std::string name);
-  static std::shared_ptr<SceneObject> MakeDetached(std::string name);
+  // With the transform given, or a plain one.
+  static std::shared_ptr<SceneObject> MakeDetached(std::string name,
+                                                   std::shared_ptr<Transform> transform = nullptr);
   static Ref<SceneObject> CreateIn(Scene& scene, std::string name);
 
   void DestroyNow() override;
   void Attach(std::shared_ptr<Component> component);
+  void ReplaceTransform(std::shared_ptr<Transform> replacement);
   void DisposeComponent(Component& component);
   // Recomputes active-in-hierarchy below this object and runs the moments that follow.
   void RefreshActivity();
@@ -103,9 +110,16 @@ template <class T, class... A>
 Ref<T> SceneObject::AddComponent(A&&... args) {
   static_assert(std::is_base_of_v<Component, T>, "only components can be added");
   static_assert(std::is_same_v<typename T::Self, T>, "the component class lacks ENGINE_COMPONENT");
-  static_assert(!std::is_base_of_v<Transform, T>, "a scene object has exactly one transform");
+  static_assert(!std::is_same_v<Transform, T>, "a scene object has exactly one transform");
+  if constexpr (std::is_base_of_v<Transform, T>) {
+    if (typeid(*transform_) == typeid(T)) return Ref<T>(static_cast<T*>(transform_.get()));
+  }
   std::shared_ptr<T> component(new T(std::forward<A>(args)...));
-  Attach(component);
+  if constexpr (std::is_base_of_v<Transform, T>) {
+    ReplaceTransform(component);
+  } else {
+    Attach(component);
+  }
   return Ref<T>(component);
 }
 

@@ -7,9 +7,9 @@
 
 #include "engine/content/assets.h"
 #include "engine/content/content_catalog.h"
+#include "engine/content/pack/content_builder.h"
 #include "engine/core/scene_object.h"
 #include "shell/content/res_manager.h"
-#include "engine/content/pack/content_builder.h"
 #include "testing/files.h"
 #include "testing/test_world.h"
 

@@ -1,11 +1,16 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <queue>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "engine/content/async_operation.h"
+#include "engine/content/catalog_data.h"
+#include "engine/content/resource_locator.h"
 #include "engine/core/dictionary.h"
 #include "shell/content/addressable_asset_info.h"
 #include "shell/content/referrer.h"
@@ -23,6 +28,11 @@ class ResManager : public Common::Template::Singleton<ResManager> {
   static constexpr int kMaxLoadsPerUpdate = 100;
 
   using AssetInfoPtr = std::shared_ptr<AddressableAssetInfo>;
+  using BundleMap = engine::Dictionary<std::string, engine::LocationPtr>;
+  using CrcMap = engine::Dictionary<std::string, std::uint32_t>;
+  // A catalog key: an address, or a location standing for itself.
+  using CatalogKey = std::variant<std::string, engine::LocationPtr>;
+  static constexpr const char* kFetchLocationKey = "Update Res";
 
   // Requests by path. A record whose load is done answers inside the request; otherwise the
   // record is queued (once more per request) for the pump.
@@ -43,6 +53,55 @@ class ResManager : public Common::Template::Singleton<ResManager> {
   void CreateReference(const engine::AsyncOperationHandle& handle, const Referrer& referrer);
   void CreateReference(const AssetInfoPtr& info, const Referrer& referrer);
 
+  // Catalog work of the update launcher. Each operation that starts a catalog operation
+  // subscribes the callback (when given) to its completion, records the handle under the
+  // referrer (none: the global list) and returns it; failures are the handle's status.
+
+  // The bundles packed in the application by plain name, built on the first call only: from the
+  // catalog text, or without one (or an empty one) from the first location map of the catalog.
+  const BundleMap& GetAssetBundleMap(const std::optional<std::string>& catalogText);
+  const BundleMap& AssetBundleMap() { return GetAssetBundleMap(std::nullopt); }
+  CrcMap& AssetBundleCrcMap() { return m_assetBundleCrcMap; }
+  // The catalog's placeholder for the persistent data folder, "/", the cache folder's name, "/".
+  static std::string CatalogCacheDataFolder();
+
+  engine::AsyncOperationHandle AutoUpdateInitializeAsync(const Referrer& referrer,
+                                                         HandleCallback callBack = nullptr);
+  // Value: engine::RuntimeData.
+  engine::AsyncOperationHandle ALoadRuntimeData(const Referrer& referrer,
+                                                HandleCallback callBack = nullptr);
+  // The first catalog location's address with ".json" for ".hash", resolved; none without one.
+  static std::optional<std::string> AGetRemoteCatalogUrl(const engine::RuntimeData& runtimeData);
+  // Where the catalog of that address is kept: the cache folder + its file name, resolved.
+  static std::string AGetCachedCatalogUrl(const std::string& remoteCatalogUrl);
+  // GETs the address with ".hash" for ".json". Value: the hash text.
+  engine::AsyncOperationHandle CheckCatalog(const std::string& remoteCatalogUrl,
+                                            const Referrer& referrer,
+                                            HandleCallback callBack = nullptr);
+  // Loads the catalog at the path in place of every loaded one; one that does not load leaves
+  // them as they were. Value: its std::shared_ptr<engine::ResourceLocationMap>.
+  engine::AsyncOperationHandle UpdateCatalogs(const std::string& cachedCatalogPath,
+                                              const Referrer& referrer,
+                                              HandleCallback callBack = nullptr);
+  // The bundles to fetch, first location of each plain name in the map's order, into `out`;
+  // returns the one fetch location ("Update Res") that depends on them.
+  static std::vector<engine::LocationPtr> CullAndConvertValidKeyList(
+      const engine::ResourceLocationMap::Map& map, std::vector<engine::LocationPtr>& out);
+  // Value: std::int64_t.
+  engine::AsyncOperationHandle GetDownloadSizeAsync(const std::vector<CatalogKey>& keys,
+                                                    const Referrer& referrer,
+                                                    HandleCallback callBack = nullptr);
+  // A key that is no location counts as none.
+  engine::AsyncOperationHandle DownloadDependenciesAsync(const std::vector<CatalogKey>& keys,
+                                                         const Referrer& referrer,
+                                                         HandleCallback callBack = nullptr);
+  // Releases itself once done; nothing is recorded.
+  engine::AsyncOperationHandle ClearDependencyCacheAsync(
+      const std::vector<engine::LocationPtr>& locations);
+  engine::AsyncOperationHandle ClearDependencyCacheAsync(const std::vector<CatalogKey>& keys,
+                                                         const Referrer& referrer,
+                                                         HandleCallback callBack = nullptr);
+
   void OnUpdate();
   void Reset();
   void AUnload(const Referrer& referrer, bool verbose = false);
@@ -57,6 +116,8 @@ class ResManager : public Common::Template::Singleton<ResManager> {
   engine::Dictionary<Referrer, std::vector<AssetInfoPtr>> m_dictReferAssetInfo;
   engine::Dictionary<std::string, AssetInfoPtr> m_dictAddressableAssetInfo;
   std::queue<AssetInfoPtr> WaitPool;
+  std::shared_ptr<BundleMap> m_assetBundleMap;
+  CrcMap m_assetBundleCrcMap;
 
  protected:
   void Init() override;
@@ -70,6 +131,8 @@ class ResManager : public Common::Template::Singleton<ResManager> {
   bool PushAddressableAssetInfo(const std::string& key, const AssetInfoPtr& info);
   void UnloadAssetInfos(const Referrer& referrer, bool verbose);
   void UnloadHandles(const Referrer& referrer, bool verbose);
+  engine::AsyncOperationHandle Track(const engine::AsyncOperationHandle& handle,
+                                     const Referrer& referrer, HandleCallback callBack);
 };
 
 }  // namespace Common::Utils

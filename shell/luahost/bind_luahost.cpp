@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/lua/binding/binder.h"
+#include "engine/ui/bind_ui.h"
 #include "engine/web/bind_web.h"
 #include "shell/content/res_manager.h"
 #include "shell/luahost/lua_event_stack.h"
@@ -16,9 +17,12 @@ namespace Common::Utils {
 
 void AddLuaHostBindings(engine::lua::LuaBindings& bindings) {
   engine::AddWebLuaBindings(bindings);
+  engine::AddUiLuaBindings(bindings);
   bindings.Add("Common.Utils.FileHelper", BindFileHelper);
   bindings.Add("Common.Utils.TimeHelper", BindTimeHelper);
   bindings.Add("Common.Utils.ExceptionManager", BindExceptionManager);
+  bindings.Add("Common.Utils.MaterialUtil", BindMaterialUtil);
+  bindings.Add("AribicSetScaleX", BindAribicSetScaleX);
   bindings.Add("Game.GameDefine", BindGameDefine);
   bindings.Add("Common.Utils.ResManager", BindResManager);
   bindings.Add("Common.Utils.HTTPManager", BindHTTPManager);
@@ -27,9 +31,8 @@ void AddLuaHostBindings(engine::lua::LuaBindings& bindings) {
 
 void BindResManager(lua_State* L) {
   using R = ResManager;
-  engine::lua::Binder(L)
-      .Class<R>("Common.Utils.ResManager")
-      .StaticProperty("Instance", [] { return &R::Instance(); })
+  auto binder = engine::lua::Binder(L).Class<R>("Common.Utils.ResManager");
+  binder.StaticProperty("Instance", [] { return &R::Instance(); })
       .Method("LuaAPI_ALoadSync", &R::LuaAPI_ALoadSync)
       .Method("LuaAPI_AInstantiateSync", &R::LuaAPI_AInstantiateSync)
       .Method("LuaAPI_AInstantiateObjectSync", &R::LuaAPI_AInstantiateObjectSync)
@@ -57,6 +60,7 @@ void BindResManager(lua_State* L) {
       .Method("AUnloadAll", &R::AUnloadAll)
       .Method("Release", &R::Release)
       .Method("AUnloadUnused", &R::AUnloadUnused);
+  AddResManagerCatalogMethods(binder);
 }
 
 void BindLuaManager(lua_State* L) {

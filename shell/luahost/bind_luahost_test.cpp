@@ -38,6 +38,7 @@ TEST_F(LuaHostBindings, TheHostLayerIsBoundAfterTheLayersItStandsOn) {
   EXPECT_LT(at("Engine.TextMap"), at("Engine.Content"));
   EXPECT_LT(at("Engine.Content"), at("Engine.Web"));
   EXPECT_LT(at("Engine.Web"), at("Common.Utils.FileHelper"));
+  EXPECT_LT(at("Engine.UI"), at("Common.Utils.FileHelper"));
   EXPECT_EQ(names.back(), "Common.Utils.LuaManager");
 }
 

@@ -6,12 +6,12 @@
 #include <map>
 
 #include "engine/content/content_catalog.h"
+#include "engine/content/pack/content_builder.h"
 #include "engine/core/scene_object.h"
 #include "engine/lua/binding/lua_bindings.h"
 #include "engine/lua/lua_runtime.h"
 #include "shell/content/res_manager.h"
 #include "shell/foundation/game_define.h"
-#include "engine/content/pack/content_builder.h"
 #include "testing/files.h"
 #include "testing/test_world.h"
 

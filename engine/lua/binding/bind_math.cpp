@@ -4,6 +4,7 @@
 #include "engine/lua/binding/binder.h"
 #include "engine/math/color.h"
 #include "engine/math/quaternion.h"
+#include "engine/math/rect.h"
 #include "engine/math/vector.h"
 
 namespace engine::lua {
@@ -119,6 +120,18 @@ void BindQuaternion(Binder& binder) {
       });
 }
 
+void BindRect(Binder& binder) {
+  binder.ValueClass<Rect>("Engine.Rect")
+      .Constructor<>()
+      .Constructor<float, float, float, float>()
+      .Property("x", &Rect::x)
+      .Property("y", &Rect::y)
+      .Property("width", &Rect::width)
+      .Property("height", &Rect::height)
+      .Method("Contains", &Rect::Contains)
+      .Method("Overlaps", &Rect::Overlaps);
+}
+
 void BindColor(Binder& binder) {
   auto bound = binder.ValueClass<Color>("Engine.Color");
   bound.Constructor<>()
@@ -159,6 +172,7 @@ void BindMathTypes(lua_State* L) {
   BindVector4(binder);
   BindQuaternion(binder);
   BindColor(binder);
+  BindRect(binder);
 }
 
 }  // namespace engine::lua

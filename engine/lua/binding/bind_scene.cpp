@@ -33,8 +33,13 @@ void BindSceneObject(Binder& binder) {
       .Property("ActiveInHierarchy", &SceneObject::ActiveInHierarchy)
       .Method("SetActive", &SceneObject::SetActive)
       .Method("GetTransform", &SceneObject::GetTransform)
-      .Method("GetComponent", [](const SceneObject& object, std::string_view typeName) {
-        return object.GetComponent(typeName);
+      .Method("GetComponent",
+              [](const SceneObject& object, std::string_view typeName) {
+                return object.GetComponent(typeName);
+              })
+      // Types the World's component factory knows; a rect transform replaces the transform.
+      .Method("AddComponent", [](SceneObject& object, std::string_view typeName) {
+        return object.AddComponent(typeName);
       });
 }
 

@@ -7,6 +7,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "engine/core/dictionary.h"
 #include "engine/lua/binding/stack_primitives.h"
 #include "engine/lua/binding/stack_traits.h"
 
@@ -58,6 +59,36 @@ struct Stack<std::vector<std::uint8_t>> {
     return {bytes.begin(), bytes.end()};
   }
   static bool Is(lua_State* L, int index) { return lua_type(L, index) == LUA_TSTRING; }
+};
+
+// An ordered map crosses as a copied table keyed like it; a table read back has Lua's order.
+template <class K, class V, class H, class E, class A, class C, class I>
+struct Stack<tsl::ordered_map<K, V, H, E, A, C, I>> {
+  using Map = tsl::ordered_map<K, V, H, E, A, C, I>;
+
+  static void Push(lua_State* L, const Map& map) {
+    lua_createtable(L, 0, static_cast<int>(map.size()));
+    for (const auto& [key, value] : map) {
+      Stack<K>::Push(L, key);
+      Stack<V>::Push(L, value);
+      lua_rawset(L, -3);
+    }
+  }
+  static Map Check(lua_State* L, int index) {
+    index = lua_absindex(L, index);
+    luaL_checktype(L, index, LUA_TTABLE);
+    Map map;
+    lua_pushnil(L);
+    while (lua_next(L, index) != 0) {
+      if (!Stack<K>::Is(L, -2) || !Stack<V>::Is(L, -1)) {
+        luaL_argerror(L, index, "a table of the wrong keys or values");
+      }
+      map.insert_or_assign(Stack<K>::Check(L, -2), Stack<V>::Check(L, -1));
+      lua_pop(L, 1);
+    }
+    return map;
+  }
+  static bool Is(lua_State* L, int index) { return lua_istable(L, index); }
 };
 
 // nil (or a missing trailing argument) is empty.

@@ -1,0 +1,23 @@
+#include "app/composition.h"
+
+#include "engine/core/component_factory.h"
+#include "engine/core/world.h"
+#include "engine/lua/binding/lua_bindings.h"
+#include "engine/render/render_components.h"
+#include "engine/ui/ui_components.h"
+#include "shell/foundation/aribic_set_scale_x.h"
+#include "shell/launcher/bind_launcher.h"
+#include "shell/launcher/launcher_components.h"
+
+namespace tarnwick {
+
+void ComposeWorld(engine::World& world) {
+  auto& factory = world.Service<engine::ComponentFactory>();
+  engine::RegisterRenderComponents(factory);
+  engine::RegisterUiComponents(factory);
+  factory.Register<AribicSetScaleX>();
+  UIKit::RegisterLauncherComponents(factory);
+  UIKit::AddLauncherLuaBindings(world.Service<engine::lua::LuaBindings>());
+}
+
+}  // namespace tarnwick

@@ -1,0 +1,18 @@
+#include "engine/core/text.h"
+
+namespace engine {
+
+std::string ReplaceAll(std::string text, std::string_view from, std::string_view to) {
+  if (from.empty()) return text;
+  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+  return text;
+}
+
+std::string FileNameOf(const std::string& address) {
+  size_t slash = address.find_last_of('/');
+  return slash == std::string::npos ? address : address.substr(slash + 1);
+}
+
+}  // namespace engine

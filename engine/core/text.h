@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace engine {
+
+// Every occurrence of `from` (not empty) replaced by `to`, left to right; replacements are not
+// searched again.
+std::string ReplaceAll(std::string text, std::string_view from, std::string_view to);
+
+// The text after the last "/" (all of it without one): an address's or a path's file name.
+std::string FileNameOf(const std::string& address);
+
+}  // namespace engine
