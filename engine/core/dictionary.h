@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <functional>
 #include <list>
+#include <stdexcept>
 #include <unordered_map>
 #include <utility>
 
@@ -46,6 +47,12 @@ class StableDictionary {
   const_iterator find(const Key& key) const {
     auto found = index_.find(key);
     return found == index_.end() ? entries_.end() : const_iterator(found->second);
+  }
+  // Throws std::out_of_range for a missing key.
+  const Value& at(const Key& key) const {
+    auto found = index_.find(key);
+    if (found == index_.end()) throw std::out_of_range("StableDictionary::at: no such key");
+    return found->second->second;
   }
   Value& operator[](const Key& key) {
     auto found = index_.find(key);
