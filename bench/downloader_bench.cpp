@@ -1,9 +1,13 @@
 #include <benchmark/benchmark.h>
+#include <stdlib.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/content/content_catalog.h"
@@ -24,9 +28,16 @@ constexpr std::size_t kFileSize = 1 << 20;
 
 std::string FileName(int index) { return "file_" + std::to_string(index) + ".bundle"; }
 
+// A folder of this run's own, so that runs at the same time keep apart.
+fs::path MakeRunFolder() {
+  std::string pattern = (fs::temp_directory_path() / "tarnwick-downloader-bench-XXXXXX").string();
+  if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot make a folder like " + pattern);
+  return pattern;
+}
+
 // One content server and one World for the whole run; both peers fetch the same 200 files.
 struct Fixture {
-  Fixture() : root(fs::temp_directory_path() / "tarnwick-downloader-bench") {
+  Fixture() : root(MakeRunFolder()) {
     world.GetPaths().persistentDataPath = (root / "persistent").string();
     engine::World::Scope scope(world);
     world.Service<engine::ContentCatalog>().SetCacheFolderName("DownloadCache");
@@ -59,9 +70,13 @@ std::string Hash(int index) {
 
 std::int64_t BytesPerIteration() { return static_cast<std::int64_t>(kFileCount * kFileSize); }
 
-// A fresh folder and an empty record each time, so every file is fetched, verified and recorded;
-// the World is stepped without pause, as fast as the frame loop allows.
-void BM_DownloaderFetch200Files(benchmark::State& state) {
+// A client frame of 60 frames a second.
+constexpr std::chrono::microseconds kPacedFrame(16667);
+
+// A fresh folder and an empty record each time, so every file is fetched, verified and recorded.
+// Unpaced, the World is stepped as fast as the frame loop allows; paced, each frame is padded to
+// kPacedFrame as a real client's is.
+void FetchAll(benchmark::State& state, bool paced) {
   Fixture& fixture = BenchFixture();
   engine::World::Scope scope(fixture.world);
   for (auto _ : state) {
@@ -75,12 +90,24 @@ void BM_DownloaderFetch200Files(benchmark::State& state) {
     }
     state.ResumeTiming();
     Common::Utils::DownloadResult result = Downloader::CreateDownload(items);
-    while (!result.IsDone()) fixture.world.Step();
+    while (!result.IsDone()) {
+      const auto frameEnd = std::chrono::steady_clock::now() + kPacedFrame;
+      fixture.world.Step();
+      if (paced) std::this_thread::sleep_until(frameEnd);
+    }
     if (!result.IsSuccess()) state.SkipWithError("a download failed");
   }
   state.SetBytesProcessed(state.iterations() * BytesPerIteration());
 }
+
+void BM_DownloaderFetch200Files(benchmark::State& state) { FetchAll(state, false); }
 BENCHMARK(BM_DownloaderFetch200Files)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+
+void BM_DownloaderFetch200FilesPaced(benchmark::State& state) { FetchAll(state, true); }
+BENCHMARK(BM_DownloaderFetch200FilesPaced)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(3.0);
 
 // The same files with curl's own parallel transfers, five at a time.
 void BM_CurlParallel200Files(benchmark::State& state) {

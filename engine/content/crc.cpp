@@ -8,8 +8,10 @@
 
 namespace engine {
 
-std::uint32_t Crc32(const std::vector<std::uint8_t>& bytes) {
-  return static_cast<std::uint32_t>(crc32_z(0, bytes.data(), bytes.size()));
+std::uint32_t Crc32(const std::vector<std::uint8_t>& bytes) { return Crc32(0, bytes); }
+
+std::uint32_t Crc32(std::uint32_t running, std::span<const std::uint8_t> bytes) {
+  return static_cast<std::uint32_t>(crc32_z(running, bytes.data(), bytes.size()));
 }
 
 std::optional<std::uint32_t> FileCrc32(const std::string& path) {

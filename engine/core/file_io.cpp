@@ -206,6 +206,12 @@ Status ReplacingFile::Append(std::span<const std::uint8_t> bytes) {
   return Append(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
+Status ReplacingFile::Flush() {
+  if (fd_ < 0) return Failure("file already finished [" + target_.string() + "]");
+  if (::fsync(fd_) != 0) return SystemFailure("cannot flush file", temporary_);
+  return {};
+}
+
 Status ReplacingFile::Commit() {
   if (fd_ < 0) return Failure("file already finished [" + target_.string() + "]");
   Status result;

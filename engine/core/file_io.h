@@ -42,6 +42,8 @@ class ReplacingFile {
 
   Status Append(std::string_view bytes);
   Status Append(std::span<const std::uint8_t> bytes);
+  // Flushes what was written to the disk, so that a Commit soon after has little left to wait for.
+  Status Flush();
   // Flushes, renames over the target and flushes the folder. The file is finished either way.
   Status Commit();
   // Drops what was written; the target stays as it was.

@@ -13,6 +13,8 @@ namespace engine {
 namespace {
 
 constexpr long kMaxRedirects = 10;
+// libcurl's receive buffer: large pieces mean few calls into the download handler and few writes.
+constexpr long kReceiveBufferBytes = 100 * 1024;
 constexpr const char* kAllowedProtocols = "http,https,file";
 constexpr const char* kRedirectProtocols = "http,https";
 constexpr std::array<std::string_view, 3> kAllowedSchemes = {"http", "https", "file"};
@@ -97,6 +99,7 @@ void CurlTransfer::SetTransferOptions() {
   curl_easy_setopt(easy_, CURLOPT_MAXREDIRS, kMaxRedirects);
   curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(easy_, CURLOPT_ERRORBUFFER, errorBuffer_);
+  curl_easy_setopt(easy_, CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
   curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, &CurlTransfer::OnBody);
   curl_easy_setopt(easy_, CURLOPT_WRITEDATA, this);
   curl_easy_setopt(easy_, CURLOPT_HEADERFUNCTION, &CurlTransfer::OnHeader);
@@ -171,6 +174,8 @@ void CurlTransfer::SetHeaders() {
 std::size_t CurlTransfer::OnBody(char* data, std::size_t size, std::size_t count, void* self) {
   const std::size_t length = size * count;
   CurlTransfer& transfer = *static_cast<CurlTransfer*>(self);
+  std::lock_guard lock(transfer.handlerMutex_);
+  if (transfer.aborted_) return CURL_WRITEFUNC_ERROR;
   Status taken = transfer.TakeBody({reinterpret_cast<const std::uint8_t*>(data), length});
   if (taken) return length;
   transfer.bodyFailure_ = std::move(taken);
@@ -182,7 +187,7 @@ Status CurlTransfer::TakeBody(std::span<const std::uint8_t> data) {
     // Only a final answer has a body here: libcurl skips the bodies of redirects it follows.
     bodyBegun_ = true;
     std::string codings;
-    for (const HttpHeader& field : request_->responseHeaders_) {
+    for (const HttpHeader& field : response_) {
       if (!SameHeaderName(field.first, "Content-Encoding")) continue;
       codings += (codings.empty() ? "" : ", ") + field.second;
     }
@@ -223,7 +228,12 @@ void CurlTransfer::ReadHeaderLine(std::string line) {
   HttpHeader field(std::string(Trimmed(text.substr(0, colon))),
                    std::string(Trimmed(text.substr(colon + 1))));
   // Outside a block: the trailer of a chunked body, or what libcurl reports for a file.
-  (inBlock_ ? block_ : request_->responseHeaders_).push_back(std::move(field));
+  if (inBlock_) {
+    block_.push_back(std::move(field));
+    return;
+  }
+  response_.push_back(std::move(field));
+  PublishHeaders();
 }
 
 void CurlTransfer::EndHeaderBlock() {
@@ -235,27 +245,58 @@ void CurlTransfer::EndHeaderBlock() {
     redirect_ = std::move(block_);
     return;
   }
-  request_->responseHeaders_ = std::move(block_);
+  response_ = std::move(block_);
   redirect_.clear();
   published_ = true;
+  PublishHeaders();
+}
+
+void CurlTransfer::PublishHeaders() {
+  std::lock_guard lock(handoverMutex_);
+  handover_.headers = response_;
+  handover_.headersChanged = true;
+}
+
+void CurlTransfer::Publish() {
+  std::lock_guard lock(handoverMutex_);
+  if (handover_.headersChanged) {
+    request_->responseHeaders_ = handover_.headers;
+    handover_.headersChanged = false;
+  }
+  request_->downloaded_ = handover_.downloaded;
+  request_->uploaded_ = handover_.uploaded;
 }
 
 int CurlTransfer::OnProgress(void* self, curl_off_t downloadTotal, curl_off_t downloaded,
                              curl_off_t uploadTotal, curl_off_t uploaded) {
-  WebRequest& request = *static_cast<CurlTransfer*>(self)->request_;
-  request.downloaded_ = {downloaded, downloadTotal};
-  request.uploaded_ = {uploaded, uploadTotal};
+  CurlTransfer& transfer = *static_cast<CurlTransfer*>(self);
+  // Until the answer after a followed redirect arrives, the counts are the redirect's own.
+  if (!transfer.redirect_.empty()) downloadTotal = downloaded = 0;
+  std::lock_guard lock(transfer.handoverMutex_);
+  transfer.handover_.downloaded = {downloaded, downloadTotal};
+  transfer.handover_.uploaded = {uploaded, uploadTotal};
   return 0;
 }
 
-void CurlTransfer::Conclude(CURLcode code, World& world) {
+void CurlTransfer::End(CURLcode code) {
+  ended_ = code;
+  long status = 0;
+  curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &status);
+  if (code != CURLE_OK || !bodyFailure_ || status >= 400 || !download_) return;
+  std::lock_guard lock(handlerMutex_);
+  if (!aborted_) persisted_ = HandlerCall([&] { return download_->Persist(); });
+}
+
+void CurlTransfer::Conclude(World& world) {
+  Publish();
   // A transfer that ended on a redirect, or within a header block, has no final answer: the
   // last one it read stands in.
   if (!published_ && inBlock_) {
-    request_->responseHeaders_ = std::move(block_);
+    response_ = std::move(block_);
   } else if (!published_ && !redirect_.empty()) {
-    request_->responseHeaders_ = std::move(redirect_);
+    response_ = std::move(redirect_);
   }
+  request_->responseHeaders_ = std::move(response_);
   curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &request_->responseCode_);
   curl_off_t downloaded = 0;
   curl_off_t uploaded = 0;
@@ -263,17 +304,24 @@ void CurlTransfer::Conclude(CURLcode code, World& world) {
   curl_easy_getinfo(easy_, CURLINFO_SIZE_UPLOAD_T, &uploaded);
   request_->downloaded_.now = downloaded;
   request_->uploaded_.now = uploaded;
-  auto [result, error] = Outcome(code, world);
+  auto [result, error] = Outcome(ended_, world);
   request_->Finish(result, std::move(error));
 }
 
 void CurlTransfer::Abort() {
-  AbandonHandler();
+  {
+    std::lock_guard lock(handlerMutex_);
+    aborted_ = true;
+    AbandonHandler();
+  }
   request_->Finish(WebRequestResult::ConnectionError, "Request aborted");
 }
 
 std::pair<WebRequestResult, std::string> CurlTransfer::Outcome(CURLcode code, World& world) {
   std::pair<WebRequestResult, std::string> outcome = TransferOutcome(code);
+  if (outcome.first == WebRequestResult::Success && !persisted_) {
+    outcome = {WebRequestResult::DataProcessingError, persisted_.error().message};
+  }
   if (outcome.first != WebRequestResult::Success) {
     AbandonHandler();
     return outcome;

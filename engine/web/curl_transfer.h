@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <string>
 #include <utility>
@@ -17,11 +18,13 @@ namespace engine {
 class World;
 
 // One request's libcurl easy handle and what libcurl reads from and writes to while it is in
-// flight: the header list, the multipart body, the error buffer. Its callbacks run inside
-// curl_multi_perform, on the main thread, and write straight into the request. The request's
-// response headers are only ever those of a final answer: interim (1xx) answers and redirects
-// that libcurl follows stay out of them, and a redirect that ends the transfer is published
-// when it ends.
+// flight: the header list, the multipart body, the error buffer. Made, begun, published and
+// concluded on the main thread; its callbacks run inside curl_multi_perform on the web client's
+// network thread, hand the body to the download handler there and keep the headers and progress
+// for Publish, which brings them into the request. The request itself is only ever touched on the
+// main thread. Its response headers are only ever those of a final answer: interim (1xx) answers
+// and redirects that libcurl follows stay out of them, and a redirect that ends the transfer is
+// published when it ends.
 class CurlTransfer {
  public:
   // Whether libcurl may fetch the address: refused when it is malformed or of another scheme.
@@ -37,9 +40,15 @@ class CurlTransfer {
 
   // Lets the download handler begin; its failure when it cannot.
   Status Begin();
-  // Finishes the request from libcurl's outcome of the transfer.
-  void Conclude(CURLcode code, World& world);
-  // Finishes the request as aborted.
+  // Network thread, once the transfer has left the multi handle: keeps libcurl's outcome, and
+  // lets the download handler persist a body that arrived whole.
+  void End(CURLcode code);
+  // Brings the headers and progress received so far into the request.
+  void Publish();
+  // Finishes the request from the outcome given to End.
+  void Conclude(World& world);
+  // Finishes the request as aborted; the download handler is given nothing after this begins,
+  // even while libcurl still runs the transfer.
   void Abort();
 
  private:
@@ -61,6 +70,8 @@ class CurlTransfer {
   // The result and error text of a transfer that libcurl ended; the download handler is
   // finished or abandoned by then.
   std::pair<WebRequestResult, std::string> Outcome(CURLcode code, World& world);
+  // Network thread: the response headers so far are the ones Publish brings over.
+  void PublishHeaders();
   // Before the handler is finished: the result and error text of the transfer itself.
   std::pair<WebRequestResult, std::string> TransferOutcome(CURLcode code) const;
   Status FinishHandler(World& world);
@@ -85,6 +96,22 @@ class CurlTransfer {
   HttpHeaders redirect_;
   bool inBlock_ = false;
   bool published_ = false;  // a final answer's block is the request's
+  HttpHeaders response_;    // the request's response headers, as the network thread sees them
+  CURLcode ended_ = CURLE_OK;
+  Status persisted_;
+
+  // What the network thread hands over for Publish.
+  struct Handover {
+    HttpHeaders headers;
+    bool headersChanged = false;
+    WebRequest::Progress downloaded;
+    WebRequest::Progress uploaded;
+  };
+  std::mutex handoverMutex_;
+  Handover handover_;
+  // Held while the download handler is given a piece of the body, so an abort never meets one.
+  std::mutex handlerMutex_;
+  bool aborted_ = false;
 };
 
 }  // namespace engine

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 #include <span>
 #include <string>
 #include <vector>
@@ -20,32 +21,39 @@ struct DownloadContext {
 // The last segment of an address's path, without query or fragment.
 std::string LastPathSegment(const std::string& url);
 
-// Where a response body goes. The web layer calls, on the main thread: Begin before the
-// transfer starts, Receive for each piece of the body as it arrives, and once a begun transfer
-// has ended exactly one of Finish, when the answer was a success (the transfer completed and the
-// status is below 400), or Abandon, when it ended any other way (failed, aborted, or stopped by
-// a failed Receive). A failure of Begin, Receive or Finish, or an exception out of one, ends the
-// request as a data processing error with its message.
+// Where a response body goes. The web layer calls Begin on the main thread before the transfer
+// starts; on its network thread Receive for each piece of the body as it arrives, and Persist
+// once a body has arrived whole with a status below 400; and once a begun transfer has ended, on
+// the main thread, exactly one of Finish, when the answer was a success (the transfer completed,
+// the status is below 400 and Persist held), or Abandon, when it ended any other way (failed,
+// aborted, or stopped by a failed Receive or Persist). No two calls overlap, and none comes after
+// Abandon has begun. What Receive builds belongs to the transfer until the request
+// is done: read it only then. A failure of Begin, Receive or Finish, or an exception out of one,
+// ends the request as a data processing error with its message.
 class DownloadHandler {
  public:
   virtual ~DownloadHandler() = default;
 
   virtual Status Begin() { return {}; }
   virtual Status Receive(std::span<const std::uint8_t> data) = 0;
+  // Slow work on the whole body that needs nothing of the main thread (a flush to disk).
+  virtual Status Persist() { return {}; }
   virtual Status Finish(const DownloadContext& /*context*/) { return {}; }
   virtual void Abandon() {}
 };
 
-// Keeps the body in memory.
+// Keeps the body in memory. Text may be read while the body still arrives (a script watching a
+// long answer), and gives what has come so far; Bytes and TakeBytes are for a request that is done.
 class MemoryDownloadHandler : public DownloadHandler {
  public:
   Status Receive(std::span<const std::uint8_t> data) override;
 
   const std::vector<std::uint8_t>& Bytes() const { return bytes_; }
-  std::vector<std::uint8_t> TakeBytes() { return std::move(bytes_); }
-  std::string Text() const { return std::string(bytes_.begin(), bytes_.end()); }
+  std::vector<std::uint8_t> TakeBytes();
+  std::string Text() const;
 
  private:
+  mutable std::mutex mutex_;  // Receive runs on the network thread
   std::vector<std::uint8_t> bytes_;
 };
 

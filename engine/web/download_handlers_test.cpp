@@ -51,6 +51,59 @@ TEST_F(DownloadTest, AFileDownloadMakesItsFoldersAndWritesTheBody) {
   EXPECT_EQ(testing::FileNames(target.parent_path()), std::vector<std::string>{"level.json"});
 }
 
+TEST_F(DownloadTest, AFileDownloadKeepsTheCrcOfTheBodyItWrote) {
+  server.ServeChunked("/pieces", {"first piece, ", "second piece, ", "last"});
+  auto handler = std::make_shared<FileDownloadHandler>(world.Root() / "pieces.bin");
+  auto request = Fetch("/pieces", handler);
+  ASSERT_EQ(request->Result(), WebRequestResult::Success) << request->Error();
+  EXPECT_EQ(handler->WrittenCrc(), Crc32(testing::Bytes("first piece, second piece, last")));
+}
+
+// Records which of its calls came, and fails Persist when told to.
+class PersistRecorder : public MemoryDownloadHandler {
+ public:
+  explicit PersistRecorder(bool persists) : persists_(persists) {}
+  Status Persist() override {
+    calls.push_back("Persist");
+    return persists_ ? Status() : Failure("cannot keep the body");
+  }
+  Status Finish(const DownloadContext&) override {
+    calls.push_back("Finish");
+    return {};
+  }
+  void Abandon() override { calls.push_back("Abandon"); }
+
+  std::vector<std::string> calls;
+
+ private:
+  bool persists_;
+};
+
+TEST_F(DownloadTest, AWholeGoodBodyIsPersistedBeforeFinishAndAFailedPersistFailsTheRequest) {
+  server.ServeText("/body", "whole");
+  server.ServeStatus("/missing", 404, "not here");
+  struct Case {
+    const char* path;
+    bool persists;
+    WebRequestResult result;
+    std::vector<std::string> calls;
+  } cases[] = {
+      {"/body", true, WebRequestResult::Success, {"Persist", "Finish"}},
+      {"/body", false, WebRequestResult::DataProcessingError, {"Persist", "Abandon"}},
+      {"/missing", true, WebRequestResult::ProtocolError, {"Abandon"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.path) + (c.persists ? " persists" : " fails to persist"));
+    auto handler = std::make_shared<PersistRecorder>(c.persists);
+    auto request = Fetch(c.path, handler);
+    EXPECT_EQ(request->Result(), c.result);
+    EXPECT_EQ(handler->calls, c.calls);
+    if (!c.persists) {
+      EXPECT_EQ(request->Error(), "cannot keep the body");
+    }
+  }
+}
+
 TEST_F(DownloadTest, AFileThatCannotBeMadeFailsWithoutATransfer) {
   server.ServeText("/level.json", "{}");
   const fs::path folder = world.Root() / "taken";

@@ -3,6 +3,8 @@
 #include <system_error>
 #include <utility>
 
+#include "engine/content/crc.h"
+
 namespace engine {
 
 namespace fs = std::filesystem;
@@ -30,12 +32,20 @@ Status FileDownloadHandler::Begin() {
   Expected<ReplacingFile> file = ReplacingFile::Begin(path_);
   if (!file) return file.error();
   file_.emplace(std::move(*file));
+  crc_ = 0;
   return {};
 }
 
 Status FileDownloadHandler::Receive(std::span<const std::uint8_t> data) {
   if (!file_) return NotBegun(path_);
-  return file_->Append(data);
+  Status written = file_->Append(data);
+  if (written) crc_ = Crc32(crc_, data);
+  return written;
+}
+
+Status FileDownloadHandler::Persist() {
+  if (!file_) return NotBegun(path_);
+  return file_->Flush();
 }
 
 Status FileDownloadHandler::Finish(const DownloadContext&) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 
@@ -12,20 +13,27 @@ namespace engine {
 // once the request has succeeded (ReplacingFile); however else the request ends, the target stays
 // as it was and what was written is removed. Missing parent folders are made first. A target
 // that is a folder, or a file that cannot be made, written or put in place, fails the request.
+// The CRC-32 of the body is kept as it is written, so a caller that checks the file need not read
+// it back.
 class FileDownloadHandler : public DownloadHandler {
  public:
   explicit FileDownloadHandler(std::filesystem::path path);
 
   const std::filesystem::path& Path() const { return path_; }
+  // The zlib CRC-32 of the bytes written since Begin.
+  std::uint32_t WrittenCrc() const { return crc_; }
 
   Status Begin() override;
   Status Receive(std::span<const std::uint8_t> data) override;
+  // Flushes the file off the main thread, leaving Finish little more than the rename.
+  Status Persist() override;
   Status Finish(const DownloadContext& context) override;
   void Abandon() override;
 
  private:
   std::filesystem::path path_;
   std::optional<ReplacingFile> file_;  // from Begin until the request has ended
+  std::uint32_t crc_ = 0;
 };
 
 }  // namespace engine

@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <chrono>
 #include <stdexcept>
 #include <utility>
 
@@ -11,8 +12,11 @@ namespace engine {
 
 namespace {
 
-// How long WaitUntilDone sleeps in libcurl at most before it looks at the request again.
-constexpr int kWaitPollMilliseconds = 50;
+// How long the network thread sleeps in libcurl at most when nothing wakes it; libcurl's own
+// timers (timeouts, retries) wake it sooner.
+constexpr int kIdlePollMilliseconds = 1000;
+// How long WaitUntilDone waits for the network thread at most before it looks again.
+constexpr std::chrono::milliseconds kWaitPoll(50);
 
 CURLM* Multi(void* multi) { return static_cast<CURLM*>(multi); }
 
@@ -27,18 +31,25 @@ WebClient::WebClient(World& world) : world_(world) {
   InitialiseLibcurlOnce();
   multi_ = curl_multi_init();
   if (!multi_) throw std::runtime_error("libcurl could not make a multi handle");
+  thread_ = std::thread([this] { Run(); });
   hook_ = world_.AddFrameHook(World::FramePhase::WebPump, [this] { Pump(); });
 }
 
 WebClient::~WebClient() {
   world_.RemoveFrameHook(hook_);
+  {
+    std::lock_guard lock(mutex_);
+    exchange_.stopping = true;
+  }
+  curl_multi_wakeup(Multi(multi_));
+  thread_.join();
   // The World is going: nothing is left to call back into.
   for (auto& [easy, transfer] : transfers_) {
-    curl_multi_remove_handle(Multi(multi_), transfer->Easy());
     transfer->Abort();
     transfer->Request()->TakeCompletions();
   }
   transfers_.clear();
+  exchange_ = {};
   for (Refusal& refusal : refused_) {
     refusal.request->Finish(WebRequestResult::ConnectionError, "Request aborted");
     refusal.request->TakeCompletions();
@@ -59,13 +70,17 @@ void WebClient::Start(const std::shared_ptr<WebRequest>& request) {
     refused_.push_back({request, WebRequestResult::ConnectionError, scheme.error().message});
     return;
   }
-  auto transfer = std::make_unique<CurlTransfer>(request);
+  auto transfer = std::make_shared<CurlTransfer>(request);
   if (Status begun = transfer->Begin(); !begun) {
     refused_.push_back({request, WebRequestResult::DataProcessingError, begun.error().message});
     return;
   }
-  curl_multi_add_handle(Multi(multi_), transfer->Easy());
-  transfers_.emplace(transfer->Easy(), std::move(transfer));
+  transfers_.emplace(transfer->Easy(), transfer);
+  {
+    std::lock_guard lock(mutex_);
+    exchange_.added.push_back(std::move(transfer));
+  }
+  curl_multi_wakeup(Multi(multi_));
 }
 
 WebRequestResult WebClient::WaitUntilDone(const std::shared_ptr<WebRequest>& request) {
@@ -75,7 +90,8 @@ WebRequestResult WebClient::WaitUntilDone(const std::shared_ptr<WebRequest>& req
   }
   while (!request->IsDone()) {
     if (refused_.empty()) {
-      curl_multi_poll(Multi(multi_), nullptr, 0, kWaitPollMilliseconds, nullptr);
+      std::unique_lock lock(mutex_);
+      released_.wait_for(lock, kWaitPoll, [&] { return !exchange_.released.empty(); });
     }
     Pump();
   }
@@ -84,23 +100,20 @@ WebRequestResult WebClient::WaitUntilDone(const std::shared_ptr<WebRequest>& req
 
 void WebClient::Pump() {
   FinishRefused();
-  if (transfers_.empty()) return;
-  int running = 0;
-  curl_multi_perform(Multi(multi_), &running);
-  std::vector<std::pair<std::unique_ptr<CurlTransfer>, CURLcode>> ended;
-  int queued = 0;
-  while (CURLMsg* message = curl_multi_info_read(Multi(multi_), &queued)) {
-    if (message->msg != CURLMSG_DONE) continue;
-    auto found = transfers_.find(message->easy_handle);
-    if (found == transfers_.end()) continue;
-    const CURLcode code = message->data.result;  // the message goes with its handle
-    curl_multi_remove_handle(Multi(multi_), message->easy_handle);
-    ended.emplace_back(std::move(found->second), code);
-    transfers_.erase(found);
+  std::vector<std::shared_ptr<CurlTransfer>> released;
+  {
+    std::lock_guard lock(mutex_);
+    released.swap(exchange_.released);
+  }
+  for (auto& [easy, transfer] : transfers_) transfer->Publish();
+  std::vector<std::shared_ptr<CurlTransfer>> ended;
+  for (std::shared_ptr<CurlTransfer>& transfer : released) {
+    // One aborted meanwhile is no longer listed; it is only let go of.
+    if (transfers_.erase(transfer->Easy()) > 0) ended.push_back(std::move(transfer));
   }
   // All are done before any callback runs, so a callback sees a consistent client.
-  for (auto& [transfer, code] : ended) transfer->Conclude(code, world_);
-  for (auto& [transfer, code] : ended) Complete(transfer->Request());
+  for (auto& transfer : ended) transfer->Conclude(world_);
+  for (auto& transfer : ended) Complete(transfer->Request());
 }
 
 void WebClient::FinishRefused() {
@@ -119,16 +132,85 @@ void WebClient::Abort(WebRequest& request) {
   std::shared_ptr<WebRequest> held = request.shared_from_this();
   for (auto found = transfers_.begin(); found != transfers_.end(); ++found) {
     if (found->second->Request() != held) continue;
-    std::unique_ptr<CurlTransfer> transfer = std::move(found->second);
+    std::shared_ptr<CurlTransfer> transfer = std::move(found->second);
     transfers_.erase(found);
-    curl_multi_remove_handle(Multi(multi_), transfer->Easy());
+    // From here on the network thread hands the handler nothing more.
     transfer->Abort();
+    {
+      std::lock_guard lock(mutex_);
+      exchange_.aborted.push_back(std::move(transfer));
+    }
+    curl_multi_wakeup(Multi(multi_));
     Complete(held);
     return;
   }
   std::erase_if(refused_, [&](const Refusal& refusal) { return refusal.request == held; });
   held->Finish(WebRequestResult::ConnectionError, "Request aborted");
   Complete(held);
+}
+
+void WebClient::Run() {
+  std::map<void*, std::shared_ptr<CurlTransfer>> running;  // in the multi handle, by easy handle
+  for (;;) {
+    std::vector<std::shared_ptr<CurlTransfer>> released;
+    {
+      std::lock_guard lock(mutex_);
+      if (exchange_.stopping) break;
+    }
+    TakeOn(running, released);
+    int stillRunning = 0;
+    curl_multi_perform(Multi(multi_), &stillRunning);
+    int queued = 0;
+    while (CURLMsg* message = curl_multi_info_read(Multi(multi_), &queued)) {
+      if (message->msg != CURLMSG_DONE) continue;
+      auto found = running.find(message->easy_handle);
+      if (found == running.end()) continue;
+      const CURLcode code = message->data.result;  // the message goes with its handle
+      curl_multi_remove_handle(Multi(multi_), message->easy_handle);
+      found->second->End(code);
+      released.push_back(std::move(found->second));
+      running.erase(found);
+    }
+    Release(std::move(released));
+    curl_multi_poll(Multi(multi_), nullptr, 0, kIdlePollMilliseconds, nullptr);
+  }
+  std::vector<std::shared_ptr<CurlTransfer>> released;
+  for (auto& [easy, transfer] : running) {
+    curl_multi_remove_handle(Multi(multi_), transfer->Easy());
+    released.push_back(std::move(transfer));
+  }
+  Release(std::move(released));
+}
+
+void WebClient::TakeOn(std::map<void*, std::shared_ptr<CurlTransfer>>& running,
+                       std::vector<std::shared_ptr<CurlTransfer>>& released) {
+  std::vector<std::shared_ptr<CurlTransfer>> added;
+  std::vector<std::shared_ptr<CurlTransfer>> aborted;
+  {
+    std::lock_guard lock(mutex_);
+    added.swap(exchange_.added);
+    aborted.swap(exchange_.aborted);
+  }
+  for (std::shared_ptr<CurlTransfer>& transfer : added) {
+    curl_multi_add_handle(Multi(multi_), transfer->Easy());
+    running.emplace(transfer->Easy(), std::move(transfer));
+  }
+  for (std::shared_ptr<CurlTransfer>& transfer : aborted) {
+    // An abort may come after its transfer ended; then it was released already.
+    if (running.erase(transfer->Easy()) > 0) {
+      curl_multi_remove_handle(Multi(multi_), transfer->Easy());
+    }
+    released.push_back(std::move(transfer));
+  }
+}
+
+void WebClient::Release(std::vector<std::shared_ptr<CurlTransfer>> released) {
+  if (released.empty()) return;
+  {
+    std::lock_guard lock(mutex_);
+    for (auto& transfer : released) exchange_.released.push_back(std::move(transfer));
+  }
+  released_.notify_all();
 }
 
 }  // namespace engine

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <condition_variable>
 #include <cstddef>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/core/world.h"
@@ -13,12 +16,15 @@ namespace engine {
 
 class CurlTransfer;
 
-// The World's web transport: one libcurl multi handle, pumped without blocking once a frame at
-// FramePhase::WebPump on the main thread (no threads of its own). Requests finish only inside
-// that pump or inside WaitUntilDone (or at once when aborted), so a routine waiting on one goes
-// on in the same frame, after Update. Only http, https and file addresses are fetched; redirects
-// are followed to http and https only, and TLS peers and host names are always verified. Transfers
-// still running when the World goes are removed, their requests left aborted without callbacks.
+// The World's web transport: one libcurl multi handle driven by a network thread of its own,
+// which sleeps in libcurl until a socket is ready or a request is added or aborted, so transfers
+// go on between frames. Everything callers see stays on the main thread: a request's state
+// (bytes, progress, headers) is brought over once a frame at FramePhase::WebPump, and requests
+// finish only inside that pump or inside WaitUntilDone (or at once when aborted), so a routine
+// waiting on one goes on in the same frame, after Update. Only http, https and file addresses
+// are fetched; redirects are followed to http and https only, and TLS peers and host names are
+// always verified. Transfers still running when the World goes are removed, their requests left
+// aborted without callbacks.
 class WebClient {
  public:
   explicit WebClient(World& world);
@@ -48,17 +54,38 @@ class WebClient {
     WebRequestResult result;
     std::string error;
   };
+  // What the two threads hand each other, under mutex_.
+  struct Exchange {
+    std::vector<std::shared_ptr<CurlTransfer>> added;    // for the network thread to run
+    std::vector<std::shared_ptr<CurlTransfer>> aborted;  // for it to stop running
+    // Taken off libcurl by the network thread: ended, or stopped after an abort. The main thread
+    // lets go of them, so a request and its handlers are never destroyed on the network thread.
+    std::vector<std::shared_ptr<CurlTransfer>> released;
+    bool stopping = false;
+  };
 
   void Pump();
   void FinishRefused();
   void Complete(const std::shared_ptr<WebRequest>& request);
   void Abort(WebRequest& request);
 
+  // The network thread.
+  void Run();
+  void TakeOn(std::map<void*, std::shared_ptr<CurlTransfer>>& running,
+              std::vector<std::shared_ptr<CurlTransfer>>& released);
+  void Release(std::vector<std::shared_ptr<CurlTransfer>> released);
+
   World& world_;
   void* multi_;  // CURLM, kept out of this header
   World::HookId hook_;
-  std::map<void*, std::unique_ptr<CurlTransfer>> transfers_;  // by easy handle
+  // Main thread: transfers whose requests are not done yet, by easy handle.
+  std::map<void*, std::shared_ptr<CurlTransfer>> transfers_;
   std::vector<Refusal> refused_;
+
+  std::mutex mutex_;
+  std::condition_variable released_;  // something was released
+  Exchange exchange_;
+  std::thread thread_;
 };
 
 }  // namespace engine

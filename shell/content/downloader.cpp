@@ -6,15 +6,18 @@
 #include <filesystem>
 #include <system_error>
 #include <unordered_set>
+#include <vector>
 
 #include "engine/content/catalog_data.h"
 #include "engine/content/content_catalog.h"
-#include "engine/content/crc.h"
 #include "engine/core/file_io.h"
 #include "engine/core/path_safety.h"
+#include "engine/core/routine.h"
 #include "engine/core/world.h"
+#include "engine/web/file_download_handler.h"
 #include "engine/web/web_request.h"
 #include "shell/content/http_manager.h"
+#include "shell/foundation/coroutine_controller.h"
 #include "shell/foundation/file_helper.h"
 #include "shell/foundation/game_define.h"
 #include "shell/foundation/serialization.h"
@@ -33,6 +36,7 @@ constexpr std::int32_t kMaxTimeout = 120;
 // The download record of one World; unset until its first use.
 struct DownloadRecord {
   std::optional<Downloader::CachedMap> list;
+  bool writeDue = false;  // items succeeded since the file was last written
 };
 
 engine::World& CurrentWorld() { return engine::World::Current(); }
@@ -93,6 +97,20 @@ Downloader::CachedMap LoadRecord() {
     engine::LogError("Download record " + file + " is not valid, starting empty: " + error.what());
     return {};
   }
+}
+
+// Every item that succeeds in a frame is on disk by the frame's end, so one write then records
+// them all; a crash before it costs their downloads again, never a record of a missing file.
+engine::Routine WriteRecordAtEndOfFrame() {
+  co_await engine::EndOfFrame();
+  if (CurrentWorld().Service<DownloadRecord>().writeDue) Downloader::SerializationCachedFile();
+}
+
+void WriteRecordThisFrame() {
+  DownloadRecord& record = CurrentWorld().Service<DownloadRecord>();
+  if (record.writeDue) return;
+  record.writeDue = true;
+  CoroutineController::Instance().StartRoutine(WriteRecordAtEndOfFrame());
 }
 
 }  // namespace
@@ -182,19 +200,23 @@ void DownloadItem::AlignCachedLists() { m_CachedCrc.resize(m_CachedHash.size(), 
 
 void DownloadItem::DeleteOldVersions() {
   AlignCachedLists();
-  bool deleted = false;
+  std::vector<std::string> dropped;
   while (m_CachedHash.size() >= static_cast<std::size_t>(CacheCount)) {
-    const std::string oldest = m_CachedHash.front();
+    dropped.push_back(m_CachedHash.front());
     m_CachedHash.erase(m_CachedHash.begin());
     m_CachedCrc.erase(m_CachedCrc.begin());
-    // A record written elsewhere may list a hash twice; its file belongs to the later place too.
-    if (std::find(m_CachedHash.begin(), m_CachedHash.end(), oldest) == m_CachedHash.end()) {
-      FileHelper::SafeDeleteFile(GetCachePath(oldest));
-    }
-    deleted = true;
   }
-  // Should no item of the batch succeed, the record on disk would go on listing them.
-  if (deleted) Downloader::SerializationCachedFile();
+  if (dropped.empty()) return;
+  // The record stops listing them before their files go, so a crash in between costs a stray
+  // file, never a record that lists a missing one (nor one that lists them should no item of
+  // the batch succeed).
+  Downloader::SerializationCachedFile();
+  for (const std::string& hash : dropped) {
+    // A record written elsewhere may list a hash twice; its file belongs to the later place too.
+    if (std::find(m_CachedHash.begin(), m_CachedHash.end(), hash) == m_CachedHash.end()) {
+      FileHelper::SafeDeleteFile(GetCachePath(hash));
+    }
+  }
 }
 
 void DownloadItem::StartDownload(Completed cb) {
@@ -235,8 +257,11 @@ void DownloadItem::OnAttemptEnded(const engine::WebRequest& request, const std::
   // timed by the size known before.
   if (request.Result() == WebRequestResult::ProtocolError) totalSize_ = knownSize;
   const std::string staged = StagingPath(target);
+  const auto* file = request.DownloadHandlerAs<engine::FileDownloadHandler>();
+  const std::optional<std::uint32_t> writtenCrc =
+      file ? std::optional(file->WrittenCrc()) : std::nullopt;
   m_IsDone = request.IsDone() && request.Result() == WebRequestResult::Success &&
-             IsDownloadVerified(staged) && MoveIntoPlace(staged, target);
+             IsDownloadVerified(staged, writtenCrc) && MoveIntoPlace(staged, target);
   if (!m_IsDone && m_RetryCount > 0) {
     --m_RetryCount;
     StartDownload(cb);
@@ -247,7 +272,8 @@ void DownloadItem::OnAttemptEnded(const engine::WebRequest& request, const std::
 }
 
 // A file that is not what was announced never counts as cached, and is not kept.
-bool DownloadItem::IsDownloadVerified(const std::string& target) const {
+bool DownloadItem::IsDownloadVerified(const std::string& target,
+                                      std::optional<std::uint32_t> writtenCrc) const {
   std::error_code failed;
   const std::uint64_t size = fs::file_size(target, failed);
   std::string mismatch;
@@ -255,7 +281,7 @@ bool DownloadItem::IsDownloadVerified(const std::string& target) const {
     mismatch = "it cannot be read: " + failed.message();
   } else if (totalSize_ != 0 && size != totalSize_) {
     mismatch = fmt::format("its size {0} is not {1}", size, totalSize_);
-  } else if (m_Crc != 0 && engine::FileCrc32(target) != m_Crc) {
+  } else if (m_Crc != 0 && writtenCrc != m_Crc) {
     mismatch = fmt::format("its CRC is not {0}", m_Crc);
   }
   if (mismatch.empty()) return true;
@@ -330,6 +356,7 @@ std::string Downloader::GetUrlCachedPath(const std::string& url, const std::stri
 }
 
 void Downloader::SerializationCachedFile() {
+  CurrentWorld().Service<DownloadRecord>().writeDue = false;
   auto copy = std::make_shared<RecordFile::Dictionary>();
   for (const auto& [key, item] : CachedList()) copy->emplace(key, *item);
   const std::string file = CachedFile();
@@ -426,7 +453,7 @@ void Downloader::DownLoadItemCompleted(std::shared_ptr<DownloadItem> item) {
   if (running != Downloading.end()) Downloading.erase(running);
   if (item->IsDone()) {
     ++succeesCount_;
-    SerializationCachedFile();
+    WriteRecordThisFrame();
     engine::LogInfo("Download Item Success!!");
   } else {
     IsAbort = true;

@@ -84,7 +84,8 @@ class DownloadItem : public std::enable_shared_from_this<DownloadItem> {
   // knownSize: TotalSize when the attempt began.
   void OnAttemptEnded(const engine::WebRequest& request, const std::string& target,
                       std::uint64_t knownSize, const Completed& cb);
-  bool IsDownloadVerified(const std::string& target) const;
+  // writtenCrc: of the bytes the transfer wrote to target, none when it is not known.
+  bool IsDownloadVerified(const std::string& target, std::optional<std::uint32_t> writtenCrc) const;
   bool MoveIntoPlace(const std::string& staged, const std::string& target) const;
   void DeleteOldVersions();
   std::string TargetPath() const;
@@ -123,7 +124,7 @@ struct DownloadResult {
 // One batch of items, at most DownloadCount at a time; the first item that fails all its
 // attempts aborts the batch: running items finish, waiting ones are counted as failed. The static
 // part is the download record of the current World, loaded from CachedFile on first use and
-// replaced whole (engine::WriteFileReplacing) after every successful item.
+// replaced whole (engine::WriteFileReplacing) at the end of every frame in which items succeeded.
 class Downloader : public std::enable_shared_from_this<Downloader> {
  public:
   static constexpr std::int32_t DownloadCount = 5;
