@@ -168,7 +168,8 @@ class ResManager : public Common::Template::Singleton<ResManager> {
   void Release(const engine::AsyncOperationHandle& handle);
   void AUnloadUnused();
 
-  engine::Dictionary<Referrer, std::vector<engine::AsyncOperationHandle>> m_dictObjectAssets;
+  // Every record keys its own handles here and leaves when released, so entries go one by one.
+  engine::StableDictionary<Referrer, std::vector<engine::AsyncOperationHandle>> m_dictObjectAssets;
   std::vector<engine::AsyncOperationHandle> m_listGlobalAssets;
   engine::Dictionary<Referrer, std::vector<AssetInfoPtr>> m_dictReferAssetInfo;
   engine::Dictionary<std::string, AssetInfoPtr> m_dictAddressableAssetInfo;
