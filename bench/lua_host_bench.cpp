@@ -3,18 +3,19 @@
 // - the preload of 2,000 scripts through the resource queue against luaL_loadbuffer of the same
 //   bytes.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <lua.hpp>
+#include <optional>
 #include <stdexcept>
 
+#include "bench/bench_folder.h"
 #include "engine/content/content_catalog.h"
+#include "engine/content/pack/content_builder.h"
 #include "engine/core/world.h"
 #include "shell/content/res_manager.h"
 #include "shell/luahost/lua_manager.h"
-#include "engine/content/pack/content_builder.h"
 
 namespace {
 
@@ -23,12 +24,13 @@ using Common::Utils::LuaManager;
 
 constexpr int kScripts = 2000;
 
-fs::path BenchFolder(const char* name) {
-  fs::path folder = fs::temp_directory_path() /
-                    (std::string("tarnwick-bench-") + name + "-" + std::to_string(::getpid()));
-  fs::create_directories(folder);
+// Everything this run writes, removed when it ends.
+const bench::BenchFolder& RunFolder() {
+  static const bench::BenchFolder folder("luahost");
   return folder;
 }
+
+fs::path BenchFolder(const char* name) { return RunFolder().Sub(name); }
 
 // A world whose host has an open state (an empty preload creates it) and a dispatcher.
 struct HostWorld {
@@ -85,20 +87,27 @@ const fs::path& PackedScripts() {
   return out;
 }
 
+// The preload alone: the World and its catalog are made before, and dropped after, the timing.
 void BM_PreloadThroughTheQueue(benchmark::State& state) {
   const fs::path& packed = PackedScripts();
   for (auto _ : state) {
-    engine::World world;
-    world.GetPaths().streamingAssetsPath = (packed / "app").string();
-    world.GetPaths().persistentDataPath = BenchFolder("data").string();
-    world.Service<engine::ContentCatalog>().InitializeAsync();
+    state.PauseTiming();
+    std::optional<engine::World> world(std::in_place);
+    world->GetPaths().streamingAssetsPath = (packed / "app").string();
+    world->GetPaths().persistentDataPath = BenchFolder("data").string();
+    engine::AsyncOperationHandle init = world->Service<engine::ContentCatalog>().InitializeAsync();
+    for (int frame = 0; frame < 100 && !init.IsDone(); ++frame) world->Step();
     LuaManager& host = LuaManager::Instance();
+    state.ResumeTiming();
     host.RestartLua(nullptr);
     for (int frame = 0; frame < 1000 && !host.InitCompleted(); ++frame) {
       Common::Utils::ResManager::Instance().OnUpdate();
-      world.Step();
+      world->Step();
     }
     if (!host.InitCompleted()) state.SkipWithError("the preload did not finish");
+    state.PauseTiming();
+    world.reset();
+    state.ResumeTiming();
   }
 }
 BENCHMARK(BM_PreloadThroughTheQueue)->Unit(benchmark::kMillisecond);

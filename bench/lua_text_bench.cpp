@@ -2,13 +2,13 @@
 // text as a constructor and with rapidjson parsing the same data as JSON.
 #include <benchmark/benchmark.h>
 #include <rapidjson/document.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <lua.hpp>
 
+#include "bench/bench_folder.h"
 #include "engine/core/json.h"
 #include "engine/core/world.h"
 #include "shell/foundation/lua_text_table.h"
@@ -30,8 +30,8 @@ struct Fixture {
 const Fixture& Data() {
   static const Fixture fixture = [] {
     Fixture f;
-    f.folder = fs::temp_directory_path() / ("tarnwick-bench-text-" + std::to_string(::getpid()));
-    fs::create_directories(f.folder);
+    static const bench::BenchFolder run("text");
+    f.folder = run.Path();
     engine::Json json = engine::Json::object();
     for (int group = 0; group < 300; ++group) {
       auto sub = std::make_shared<LuaTextTable>();

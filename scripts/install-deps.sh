@@ -13,7 +13,7 @@ PACKAGES=(
   librecast-dev libenet-dev
   libcli11-dev
   tzdata
-  clang libclang-rt-14-dev
+  clang-16 libclang-rt-16-dev
   python3 curl
 )
 

@@ -91,6 +91,15 @@ void BindContentTypes(lua_State* L) {
       .Class<TextAsset, Object>("Engine.TextAsset")
       .Property("Text", &TextAsset::Text)
       .Property("Length", [](const TextAsset& asset) { return asset.Bytes().size(); });
+  // Sprites are found in their atlas by their asset keys.
+  Binder(L).Class<Sprite, Object>("Engine.Sprite");
+  Binder(L)
+      .Class<SpriteAtlas, Object>("Engine.SpriteAtlas")
+      .Property("Tag", &SpriteAtlas::Tag)
+      .Property("SpriteCount", &SpriteAtlas::SpriteCount)
+      .Method("GetSprite", [](const SpriteAtlas& atlas, std::string_view name) {
+        return atlas.GetSprite(name);
+      });
 }
 
 }  // namespace engine::lua

@@ -42,7 +42,10 @@ Status BundleWriter::Add(const std::string& name, const std::string& typeName,
                          std::vector<std::uint8_t> bytes) {
   if (!IsSafeRelativeName(name))
     return Failure(fmt::format("'{0}' is not a safe asset name", name));
+  // The index is JSON, which holds UTF-8 only.
+  if (!IsUtf8(name)) return Failure("an asset name is not UTF-8");
   if (typeName.empty()) return Failure(fmt::format("asset '{0}' has no type", name));
+  if (!IsUtf8(typeName)) return Failure(fmt::format("the type of asset '{0}' is not UTF-8", name));
   if (assets_.contains(name)) return Failure(fmt::format("asset '{0}' was added already", name));
   assets_.emplace(name, Entry{typeName, std::move(bytes)});
   return {};
@@ -63,6 +66,7 @@ Status BundleWriter::Write(const std::string& path) const {
         fmt::format("Could not write bundle '{0}' to '{1}': {2}", bundleName_, path, reason));
   };
   if (bundleName_.empty()) return fail("the bundle has no name");
+  if (!IsUtf8(bundleName_)) return fail("its name is not UTF-8");
   int openError = 0;
   zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &openError);
   if (!archive) {

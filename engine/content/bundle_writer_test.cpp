@@ -84,6 +84,8 @@ TEST(BundleWriter, RefusesNamesThatCouldEscapeAFolderRepeatsAndMissingTypes) {
       {std::string("a\0b", 3), "TextAsset"},
       {"Assets/a.txt", "TextAsset"},
       {"Assets/b.txt", ""},
+      {"Assets/\x90.txt", "TextAsset"},
+      {"Assets/c.txt", "Text\xff"},
   };
   for (const auto& [name, type] : refused) {
     EXPECT_FALSE(testing::FailureText(writer.Add(name, type, Bytes("x"))).empty()) << name;
@@ -93,6 +95,13 @@ TEST(BundleWriter, RefusesNamesThatCouldEscapeAFolderRepeatsAndMissingTypes) {
   auto bundle = testing::Held(AssetBundle::LoadFromFile(path.string()));
   ASSERT_NE(bundle, nullptr);
   EXPECT_EQ(bundle->GetAllAssetNames(), std::vector<std::string>{"Assets/a.txt"});
+}
+
+TEST(BundleWriter, RefusesABundleNameThatIsNotUtf8) {
+  testing::TestWorld world;
+  BundleWriter writer("ui\xff");
+  EXPECT_TRUE(writer.Add("a", "TextAsset", Bytes("a")));
+  EXPECT_FALSE(testing::FailureText(writer.Write((world.Root() / "ui.bundle").string())).empty());
 }
 
 TEST(BundleWriter, ReportsAPathItCannotWrite) {

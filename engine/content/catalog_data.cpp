@@ -4,6 +4,7 @@
 #include <cctype>
 #include <map>
 #include <stdexcept>
+#include <utility>
 
 #include "engine/core/json.h"
 
@@ -38,13 +39,35 @@ namespace {
   throw std::invalid_argument("Malformed content catalog: " + what);
 }
 
+// A whole number that T holds; the JSON reader would convert a fraction, or a number out of T's
+// range, with undefined behaviour.
+template <class T>
+T WholeNumber(const Json& value, const std::string& what) {
+  if (value.is_number_unsigned()) {
+    const auto number = value.get<std::uint64_t>();
+    if (std::in_range<T>(number)) return static_cast<T>(number);
+  } else if (value.is_number_integer()) {
+    const auto number = value.get<std::int64_t>();
+    if (std::in_range<T>(number)) return static_cast<T>(number);
+  }
+  Malformed(what + " " + value.dump());
+}
+
+template <class T>
+T WholeNumberOr(const Json& object, const char* key, T fallback) {
+  auto found = object.find(key);
+  return found == object.end() ? fallback : WholeNumber<T>(*found, key);
+}
+
+size_t LocationIndex(const Json& value) { return WholeNumber<size_t>(value, "location index"); }
+
 std::optional<AssetBundleRequestOptions> ReadOptions(const Json& data) {
   if (data.is_null()) return std::nullopt;
   AssetBundleRequestOptions options;
   options.hash = data.value("hash", "");
-  options.crc = data.value("crc", 0u);
+  options.crc = WholeNumberOr<std::uint32_t>(data, "crc", 0);
   options.bundleName = data.value("bundleName", "");
-  options.bundleSize = data.value("bundleSize", std::int64_t{0});
+  options.bundleSize = WholeNumberOr<std::int64_t>(data, "bundleSize", 0);
   options.useCrcForCachedBundle = data.value("useCrcForCachedBundle", false);
   if (!IsBundleHash(options.hash)) Malformed("bundle hash '" + options.hash + "'");
   if (!IsSafeRelativeName(options.bundleName) ||
@@ -93,7 +116,7 @@ class LocationBuilder {
       const size_t index = path.back().index;
       const Json& dependencies = DependenciesOf(index);
       if (path.back().nextDependency < dependencies.size()) {
-        const size_t dependency = dependencies[path.back().nextDependency++].get<size_t>();
+        const size_t dependency = LocationIndex(dependencies[path.back().nextDependency++]);
         CheckIndex(dependency);
         if (!built_[dependency]) enter(dependency);
         continue;
@@ -131,7 +154,7 @@ class LocationBuilder {
     std::vector<LocationPtr> dependencies;
     size_t depth = 1;
     for (const Json& dependency : dependencyIndices) {
-      const size_t at = dependency.get<size_t>();
+      const size_t at = LocationIndex(dependency);
       dependencies.push_back(built_[at]);
       depth = std::max(depth, depth_[at] + 1);
     }
@@ -165,7 +188,7 @@ std::shared_ptr<ResourceLocationMap> ContentCatalogData::Parse(const std::string
       std::string key = keyEntry.at("key").get<std::string>();
       if (!IsSafeRelativeName(key)) Malformed("key '" + key + "'");
       for (const Json& index : keyEntry.at("locations")) {
-        map->Add(key, builder.Build(index.get<size_t>()));
+        map->Add(key, builder.Build(LocationIndex(index)));
       }
     }
     return map;

@@ -50,6 +50,14 @@ TEST(ContentCatalogData, RefusesMalformedAndHostileCatalogs) {
       "keys": [{"key": "b", "locations": [0]}]})";
   };
   const std::string goodHash = "0123456789abcdef0123456789abcdef";
+  // Numbers a download may carry that no field can hold.
+  auto withNumbers = [&](const std::string& crc, const std::string& size,
+                         const std::string& index) {
+    return R"({"locations": [{"primaryKey": "b", "internalId": "b", "providerId": "p",
+      "data": {"hash": ")" +
+           goodHash + R"(", "bundleName": "ui", "crc": )" + crc + R"(, "bundleSize": )" + size +
+           R"(}}], "keys": [{"key": "b", "locations": [)" + index + "]}]}";
+  };
   struct Case {
     const char* what;
     std::string text;
@@ -67,6 +75,16 @@ TEST(ContentCatalogData, RefusesMalformedAndHostileCatalogs) {
            {"bundle name with slash", withBundle("a/b", goodHash)},
            {"short hash", withBundle("ui", "abc")},
            {"hash not hex", withBundle("ui", "0123456789abcdef0123456789abcdeg")},
+           {"crc past its range", withNumbers("1e72", "0", "0")},
+           {"crc negative", withNumbers("-1", "0", "0")},
+           {"crc fraction", withNumbers("1.5", "0", "0")},
+           {"bundle size past its range", withNumbers("0", "1e300", "0")},
+           {"index past its range", withNumbers("0", "0", "1e30")},
+           {"index fraction", withNumbers("0", "0", "0.5")},
+           {"dependency fraction",
+            R"({"locations": [{"primaryKey": "a", "internalId": "a", "providerId": "p",
+              "dependencies": [1.5]}, {"primaryKey": "b", "internalId": "b", "providerId": "p"}],
+              "keys": [{"key": "a", "locations": [0]}]})"},
        }) {
     EXPECT_THROW(ContentCatalogData::Parse(c.text, "bad"), std::invalid_argument) << c.what;
   }

@@ -30,6 +30,16 @@ std::string ToJson(const T& value, bool prettyPrint = false) {
   return prettyPrint ? json.dump(4) : json.dump();
 }
 
+// Whether the text is valid UTF-8, which every JSON text written by the engine must be.
+inline bool IsUtf8(const std::string& text) {
+  try {
+    (void)Json(text).dump();
+    return true;
+  } catch (const Json::type_error&) {
+    return false;
+  }
+}
+
 // Throws nlohmann::json::exception on malformed text or a shape T cannot take.
 template <class T>
 T FromJson(std::string_view text) {

@@ -104,7 +104,7 @@ Ref<Component> SceneObject::AddComponent(std::string_view typeName) {
     return {};
   }
   if (auto transform = std::dynamic_pointer_cast<Transform>(component)) {
-    const Transform& added = *transform;
+    const Transform& added = *transform;  // typeid of a plain reference has no side effects
     const Transform& current = *transform_;
     if (typeid(added) == typeid(Transform)) {
       GetWorld().GetLog().Error("A scene object has exactly one transform.");

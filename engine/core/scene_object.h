@@ -112,7 +112,7 @@ Ref<T> SceneObject::AddComponent(A&&... args) {
   static_assert(std::is_same_v<typename T::Self, T>, "the component class lacks ENGINE_COMPONENT");
   static_assert(!std::is_same_v<Transform, T>, "a scene object has exactly one transform");
   if constexpr (std::is_base_of_v<Transform, T>) {
-    const Transform& current = *transform_;
+    const Transform& current = *transform_;  // typeid of a plain reference has no side effects
     if (typeid(current) == typeid(T)) return Ref<T>(static_cast<T*>(transform_.get()));
   }
   std::shared_ptr<T> component(new T(std::forward<A>(args)...));

@@ -1,5 +1,6 @@
 #include "engine/core/world.h"
 
+#include <atomic>
 #include <stdexcept>
 
 #include "engine/core/component.h"
@@ -7,6 +8,11 @@
 #include "engine/core/scene_object.h"
 
 namespace engine {
+
+std::size_t detail::NewServiceId() {
+  static std::atomic<std::size_t> next{0};
+  return next++;
+}
 
 namespace {
 World* gCurrent = nullptr;
@@ -212,9 +218,9 @@ void World::Shutdown() {
   // Services go after the objects that may use them, newest first; each can still reach the
   // older ones while it goes.
   while (!services_.empty()) {
-    auto [type, service] = std::move(services_.back());
+    auto [id, service] = std::move(services_.back());
     services_.pop_back();
-    serviceIndex_.erase(type);
+    serviceIndex_[id] = nullptr;
     service.reset();
   }
   scenes_.reset();

@@ -4,8 +4,6 @@
 #include <exception>
 #include <functional>
 #include <memory>
-#include <typeindex>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -21,6 +19,18 @@ namespace engine {
 class Behaviour;
 class Component;
 class Object;
+
+namespace detail {
+
+// A small number per service type: finding a service is an index, not a hash of its type name.
+std::size_t NewServiceId();
+template <class T>
+std::size_t ServiceId() {
+  static const std::size_t id = NewServiceId();
+  return id;
+}
+
+}  // namespace detail
 
 // One running application: its scenes, clocks, routines, log, paths and services. Nothing of
 // an application lives in process globals; what would be static lives in a World service.
@@ -136,8 +146,8 @@ class World {
   Paths paths_;
   RoutineScheduler routines_;
   std::unique_ptr<SceneManager> scenes_;
-  std::vector<std::pair<std::type_index, std::shared_ptr<void>>> services_;  // creation order
-  std::unordered_map<std::type_index, void*> serviceIndex_;
+  std::vector<std::pair<std::size_t, std::shared_ptr<void>>> services_;  // creation order
+  std::vector<void*> serviceIndex_;                                      // by service id
   std::vector<Hook> hooks_;
   HookId nextHookId_ = 1;
   std::vector<std::weak_ptr<Behaviour>> behaviours_;
@@ -163,15 +173,17 @@ T& World::Service() {
     made = std::make_shared<T>();
   }
   // Constructing T may itself have made other services; they stay before it.
-  services_.emplace_back(std::type_index(typeid(T)), made);
-  serviceIndex_[std::type_index(typeid(T))] = made.get();
+  const std::size_t id = detail::ServiceId<T>();
+  services_.emplace_back(id, made);
+  if (serviceIndex_.size() <= id) serviceIndex_.resize(id + 1, nullptr);
+  serviceIndex_[id] = made.get();
   return *made;
 }
 
 template <class T>
 T* World::FindService() const {
-  auto found = serviceIndex_.find(std::type_index(typeid(T)));
-  return found == serviceIndex_.end() ? nullptr : static_cast<T*>(found->second);
+  const std::size_t id = detail::ServiceId<T>();
+  return id < serviceIndex_.size() ? static_cast<T*>(serviceIndex_[id]) : nullptr;
 }
 
 template <class F>

@@ -184,11 +184,14 @@ std::optional<std::string> HTTPManager::DecodeResultText(const WebRequest& uwr) 
     return std::nullopt;
   }
   const auto* memory = uwr.DownloadHandlerAs<engine::MemoryDownloadHandler>();
-  const std::string body = memory ? memory->Text() : std::string();
-  if (body.size() < 2) throw std::invalid_argument("The answer is too short to hold a result");
-  std::string plain = AES::Decrypt(body.substr(1, body.size() - 2));
+  std::string plain = DecodeAnswerBody(memory ? memory->Text() : std::string());
   engine::LogInfo("result->" + plain);
   return plain;
+}
+
+std::string HTTPManager::DecodeAnswerBody(const std::string& body) {
+  if (body.size() < 2) throw std::invalid_argument("The answer is too short to hold a result");
+  return AES::Decrypt(body.substr(1, body.size() - 2));
 }
 
 std::shared_ptr<WebRequest> HTTPManager::SendGet(const std::string& _url, const TextMap* _headers,

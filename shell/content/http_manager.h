@@ -52,6 +52,9 @@ class HTTPManager : public Template::Singleton<HTTPManager> {
   }
   // The decrypted answer (logged), or nothing after a failed request (its error is logged).
   std::optional<std::string> DecodeResultText(const engine::WebRequest& uwr);
+  // The plain text of an answer's body: its first and last characters wrap the encrypted text.
+  // Throws std::invalid_argument for a body too short to hold one, and as AES::Decrypt does.
+  static std::string DecodeAnswerBody(const std::string& body);
 
   std::shared_ptr<engine::WebRequest> SendGet(const std::string& _url, const TextMap* _headers,
                                               const TextMap& _form);

@@ -24,6 +24,7 @@ void ReleaseAll(const std::vector<engine::AsyncOperationHandle>& handles) {
 void ResManager::Init() {
   m_dictObjectAssets = {};
   m_listGlobalAssets = {};
+  RegisterSpriteAtlasHandler();
 }
 
 void ResManager::LuaAPI_ALoadSync(const std::string& path, const Referrer& referrer,
@@ -143,10 +144,11 @@ void ResManager::UnloadAssetInfos(const Referrer& referrer, bool verbose) {
     info->DecrRefCount();
     auto current = m_dictAddressableAssetInfo.find(info->Path());
     if (current != m_dictAddressableAssetInfo.end() && current->second->RefCount() <= 0) {
-      m_dictAddressableAssetInfo.erase(current);
+      // Nothing walks these two maps in order, so an entry can go without moving the others.
+      m_dictAddressableAssetInfo.unordered_erase(current);
     }
   }
-  m_dictReferAssetInfo.erase(referrer);
+  m_dictReferAssetInfo.unordered_erase(referrer);
 }
 
 void ResManager::UnloadHandles(const Referrer& referrer, bool verbose) {

@@ -8,11 +8,17 @@
 #include <variant>
 #include <vector>
 
+#include "engine/content/assets.h"
 #include "engine/content/async_operation.h"
 #include "engine/content/catalog_data.h"
 #include "engine/content/resource_locator.h"
 #include "engine/core/dictionary.h"
+#include "engine/core/ref.h"
+#include "engine/core/routine.h"
+#include "engine/core/scene_object.h"
+#include "engine/core/scene_operation.h"
 #include "shell/content/addressable_asset_info.h"
+#include "shell/content/catalog/catalog_ex.h"
 #include "shell/content/referrer.h"
 #include "shell/foundation/singleton.h"
 
@@ -52,6 +58,58 @@ class ResManager : public Common::Template::Singleton<ResManager> {
 
   void CreateReference(const engine::AsyncOperationHandle& handle, const Referrer& referrer);
   void CreateReference(const AssetInfoPtr& info, const Referrer& referrer);
+
+  // Loads inside the call, the handle recorded under the key itself, so AUnload of the key
+  // releases it. Null for a key the catalog does not know; a load that does not finish throws.
+  template <class T>
+  std::shared_ptr<T> ALoadSyncEx(const std::string& key) {
+    return Common::Extend::CatalogEx::LoadAsset<T>(key, TrackUnderKey());
+  }
+  // The same for a new copy of a prefab; AUnload of the key destroys every copy made for it.
+  engine::Ref<engine::SceneObject> AInstantiateSyncEx(const std::string& key,
+                                                      engine::Transform* parent = nullptr,
+                                                      bool inWorldSpace = false);
+
+  // Routines for a routine host. ALoadSync and AInstantiateSync record their handle under the
+  // referrer (none: the global list) and hand the callback the result, none after a failure.
+  // AInstantiateObjectSync hands over a new copy that belongs to the caller and releases its
+  // load at once; a failed load gives nothing to copy, so the callback is not called.
+  using ObjectCallback = std::function<void(engine::Ref<engine::Object>)>;
+  engine::Routine ALoadSync(std::string path, ObjectCallback callBack, Referrer referrer);
+  engine::Routine AInstantiateSync(std::string path, ObjectCallback callBack, Referrer referrer);
+  engine::Routine AInstantiateObjectSync(std::string path, ObjectCallback callBack);
+
+  // Sprite atlases, keyed by kSpriteAtlasKey with the atlas name. Quality levels up to the low
+  // level load the name + "_LOW" variant where the catalog has one. With Sync an atlas loads
+  // inside the call, recorded under its key; otherwise through the queue, under its name.
+  static constexpr const char* kSpriteAtlasKey = "Assets/Res/SpriteAltas/{0}.spriteatlas";
+  using AtlasCallback = std::function<void(std::shared_ptr<engine::SpriteAtlas>)>;
+  static std::string SpriteAtlasKey(const std::string& atlasName);
+  // Each call adds one more subscription to the engine's atlas requests.
+  void RegisterSpriteAtlasHandler();
+  void LoadSpriteAtlas(AtlasCallback callBack, const std::string& atlasName);
+  // Whether any locator of the catalog knows the key, for any type.
+  static bool AssetExists(const std::string& key);
+  // Queues the plain atlas under its name, whatever the quality level.
+  engine::Routine PreloadSpriteAltas(std::string atlasName);
+  void SetLowSpriteAtlasQualityLevel(std::int32_t level) { m_lowSpriteAtlasQualityLevel = level; }
+  std::int32_t LowQualityAtlasQualityLevel() const { return m_lowSpriteAtlasQualityLevel; }
+  void LowQualityAtlasQualityLevel(std::int32_t level) { m_lowSpriteAtlasQualityLevel = level; }
+  bool Sync = true;
+
+  // Scenes: neither kind is recorded under a referrer; the caller unloads what it loaded. A
+  // scene built into the application that nobody registered gives an invalid operation, and the
+  // callback is not called.
+  using SceneCallback = std::function<void(const engine::SceneOperation&)>;
+  engine::SceneOperation LoadInBuildSceneAsync(const std::string& sceneName,
+                                               engine::LoadSceneMode mode,
+                                               SceneCallback callBack = nullptr);
+  engine::SceneOperation UnloadInBuildSceneAsync(const std::string& sceneName,
+                                                 SceneCallback callBack = nullptr);
+  engine::AsyncOperationHandle ALoadSceneAsync(const std::string& key, engine::LoadSceneMode mode,
+                                               bool activateOnLoad, std::int32_t priority);
+  engine::AsyncOperationHandle UnloadSceneAsync(const engine::AsyncOperationHandle& handle,
+                                                bool autoReleaseHandle);
 
   // Catalog work of the update launcher. Each operation that starts a catalog operation
   // subscribes the callback (when given) to its completion, records the handle under the
@@ -110,7 +168,8 @@ class ResManager : public Common::Template::Singleton<ResManager> {
   void Release(const engine::AsyncOperationHandle& handle);
   void AUnloadUnused();
 
-  engine::Dictionary<Referrer, std::vector<engine::AsyncOperationHandle>> m_dictObjectAssets;
+  // Every record keys its own handles here and leaves when released, so entries go one by one.
+  engine::StableDictionary<Referrer, std::vector<engine::AsyncOperationHandle>> m_dictObjectAssets;
   std::vector<engine::AsyncOperationHandle> m_listGlobalAssets;
   engine::Dictionary<Referrer, std::vector<AssetInfoPtr>> m_dictReferAssetInfo;
   engine::Dictionary<std::string, AssetInfoPtr> m_dictAddressableAssetInfo;
@@ -132,6 +191,17 @@ class ResManager : public Common::Template::Singleton<ResManager> {
   void UnloadHandles(const Referrer& referrer, bool verbose);
   engine::AsyncOperationHandle Track(const engine::AsyncOperationHandle& handle,
                                      const Referrer& referrer, HandleCallback callBack);
+
+  Common::Extend::CatalogEx::TrackCallback TrackUnderKey();
+  engine::Routine DeliverWhenDone(engine::AsyncOperationHandle handle, ObjectCallback callBack);
+  // A new copy of a scene object; none (and an error line) for a missing object or one the
+  // engine cannot copy. The callback, when given, receives the copy.
+  engine::Ref<engine::Object> Instantiate(const std::shared_ptr<engine::Object>& object,
+                                          const ObjectCallback& callBack = nullptr);
+
+  void OnAtlasRequested(const std::string& atlasName, const AtlasCallback& callBack);
+  std::string GetSpriteAtlasName(const std::string& atlasName, int qualityLevel);
+  std::int32_t m_lowSpriteAtlasQualityLevel = 1;
 };
 
 }  // namespace Common::Utils

@@ -1,14 +1,13 @@
 // Feeds arbitrary file contents to BinarySerialize::Deserialize: it must either return an
 // object or throw, never crash or read out of bounds.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 
-#include "engine/core/world.h"
 #include "shell/foundation/binary_serialize.h"
+#include "testing/test_world.h"
 
 namespace Game::Fuzz {
 
@@ -22,16 +21,15 @@ ENGINE_JSON_FIELDS(Record, name, values, weight)
 }  // namespace Game::Fuzz
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static engine::World world;
-  static const std::filesystem::path folder = [] {
-    auto path =
-        std::filesystem::temp_directory_path() / ("tarnwick-fuzz-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(path);
-    world.GetPaths().persistentDataPath = path.string();
-    world.GetLog().SetEnabled(false);
-    return path;
+  // The World's folders go with it at exit; the reader's refusals, written to standard output,
+  // would otherwise fill it with one line an input.
+  static testing::TestWorld world;
+  static const std::filesystem::path file = [] {
+    std::cout.rdbuf(nullptr);
+    return std::filesystem::path(world->GetPaths().persistentDataPath) / "input.bin";
   }();
-  std::ofstream(folder / "input.bin", std::ios::binary | std::ios::trunc)
+  world.ClearLogs();
+  std::ofstream(file, std::ios::binary | std::ios::trunc)
       .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   try {
     Common::Template::BinarySerialize::Deserialize<Game::Fuzz::Record>("input.bin");

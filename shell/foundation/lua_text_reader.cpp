@@ -3,9 +3,15 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <stdexcept>
 #include <system_error>
 #include <unordered_set>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "engine/core/file_io.h"
 #include "shell/foundation/text_decoding.h"
@@ -16,12 +22,24 @@ namespace {
 
 constexpr std::size_t kNone = std::string_view::npos;
 
+unsigned char Byte(char c) { return static_cast<unsigned char>(c); }
+
 // UTF-16 code units of one byte of UTF-8: a continuation byte adds none, the lead of a
 // four-byte sequence two (a surrogate pair). A malformed byte counts as one character.
 std::uint64_t Utf16Units(char byte) {
-  const auto value = static_cast<unsigned char>(byte);
-  if ((value & 0xC0) == 0x80) return 0;
-  return value >= 0xF0 ? 2 : 1;
+  const unsigned char value = Byte(byte);
+  return static_cast<std::uint64_t>((value & 0xC0) != 0x80) +
+         static_cast<std::uint64_t>(value >= 0xF0);
+}
+
+// Whether every byte of `text` is one UTF-16 code unit: no continuation byte, no four-byte lead.
+bool OneUnitPerByte(std::string_view text) {
+  unsigned char other = 0;
+  for (const char byte : text) {
+    const unsigned char value = Byte(byte);
+    other |= static_cast<unsigned char>(((value & 0xC0) == 0x80) | (value >= 0xF0));
+  }
+  return other == 0;
 }
 
 // Every character .NET's \s matches: ASCII controls 9-13, NEL, and the Unicode separators.
@@ -33,12 +51,12 @@ bool IsSpace(char32_t c) {
 
 // The code point at `at` and its length; a malformed sequence reads as one byte.
 std::pair<char32_t, std::size_t> DecodeAt(std::string_view text, std::size_t at) {
-  const auto lead = static_cast<unsigned char>(text[at]);
+  const unsigned char lead = Byte(text[at]);
   std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
   if (length <= 1 || at + length > text.size()) return {lead, 1};
   char32_t code = lead & (0x7F >> length);
   for (std::size_t k = 1; k < length; ++k) {
-    const auto next = static_cast<unsigned char>(text[at + k]);
+    const unsigned char next = Byte(text[at + k]);
     if ((next & 0xC0) != 0x80) return {lead, 1};
     code = (code << 6) | (next & 0x3F);
   }
@@ -60,40 +78,155 @@ std::size_t CommentEnd(std::string_view text, std::size_t start, std::size_t las
   return lineEnd == kNone ? kNone : lineEnd + 1;
 }
 
+// How the strip treats a byte: ASCII white space goes, a hyphen may start a comment and a byte
+// above ASCII may start a Unicode space; everything else stays as it is.
+enum StripClass : unsigned char { kDrop = 0, kKeep = 1, kLook = 2 };
+
+constexpr std::array<unsigned char, 256> kStripClasses = [] {
+  std::array<unsigned char, 256> classes{};
+  for (int c = 0; c < 256; ++c) {
+    const bool space = (c >= 0x09 && c <= 0x0D) || c == 0x20;
+    classes[c] = space ? kDrop : (c == '-' || c >= 0x80) ? kLook : kKeep;
+  }
+  return classes;
+}();
+
+// The characters at which the walk does something; the rest only belong to the current token.
+constexpr std::array<bool, 256> kStructural = [] {
+  std::array<bool, 256> structural{};
+  for (const char c : {',', '=', '{', '"', '\''}) structural[static_cast<unsigned char>(c)] = true;
+  return structural;
+}();
+
+// Copies ASCII bytes from `at` on to `written`, dropping ASCII white space, up to the first
+// hyphen or byte above ASCII (or the end): those the strip must look at one by one. Sixteen bytes
+// at a time where the machine allows. Returns the position reached.
+std::size_t CopyPlain(std::string_view text, std::size_t at, char*& written) {
+#if defined(__SSE2__)
+  while (at + 16 <= text.size()) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
+    const int high = _mm_movemask_epi8(bytes);
+    const int hyphens = _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('-')));
+    if ((high | hyphens) != 0) break;
+    // Signed, so only ASCII bytes up to the space compare below 0x21 here.
+    if (_mm_movemask_epi8(_mm_cmplt_epi8(bytes, _mm_set1_epi8(0x21))) == 0) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(written), bytes);
+      written += 16;
+    } else {
+      for (std::size_t k = 0; k < 16; ++k) {
+        // Written always, kept only when it stays: no branch per byte.
+        const char c = text[at + k];
+        *written = c;
+        written += kStripClasses[Byte(c)];
+      }
+    }
+    at += 16;
+  }
+#endif
+  for (; at < text.size(); ++at) {
+    const char c = text[at];
+    const unsigned char kind = kStripClasses[Byte(c)];
+    if (kind == kLook) break;
+    *written = c;
+    written += kind;
+  }
+  return at;
+}
+
+// One bit per byte of `text`, set for every structural character.
+std::vector<std::uint64_t> StructuralBits(std::string_view text) {
+  std::vector<std::uint64_t> bits((text.size() + 63) / 64, 0);
+  std::size_t at = 0;
+#if defined(__SSE2__)
+  for (; at + 16 <= text.size(); at += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
+    __m128i hit = _mm_cmpeq_epi8(bytes, _mm_set1_epi8(','));
+    hit = _mm_or_si128(hit, _mm_cmpeq_epi8(bytes, _mm_set1_epi8('=')));
+    hit = _mm_or_si128(hit, _mm_cmpeq_epi8(bytes, _mm_set1_epi8('{')));
+    hit = _mm_or_si128(hit, _mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')));
+    hit = _mm_or_si128(hit, _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\'')));
+    const auto mask = static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(hit)));
+    bits[at / 64] |= mask << (at % 64);
+  }
+#endif
+  for (; at < text.size(); ++at) {
+    if (kStructural[Byte(text[at])]) bits[at / 64] |= std::uint64_t{1} << (at % 64);
+  }
+  return bits;
+}
+
+// Calls visit(position, isOpen) for every brace in text order.
+template <class Visit>
+void ForEachBrace(std::string_view text, Visit&& visit) {
+  const char* data = text.data();
+  const char* end = data + text.size();
+  const auto next = [end](const char* from, char brace) {
+    return from < end ? static_cast<const char*>(std::memchr(from, brace, end - from)) : nullptr;
+  };
+  const char* open = next(data, '{');
+  const char* close = next(data, '}');
+  while (open || close) {
+    if (open && (!close || open < close)) {
+      visit(static_cast<std::size_t>(open - data), true);
+      open = next(open + 1, '{');
+    } else {
+      visit(static_cast<std::size_t>(close - data), false);
+      close = next(close + 1, '}');
+    }
+  }
+}
+
 }  // namespace
 
 std::string LuaTextReader::Strip(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  const std::size_t lastClose = text.rfind("]]");
+  std::string out(text.size(), '\0');
+  char* written = out.data();
+  std::size_t lastClose = kNone;
+  bool lastCloseFound = false;
   // Once a "--" finds no comment, none can follow: only the last line lacks a line feed.
   bool commentsLeft = true;
   std::size_t at = 0;
   while (at < text.size()) {
-    if (commentsLeft && text.substr(at, 2) == "--") {
-      const std::size_t end = CommentEnd(text, at, lastClose);
-      if (end != kNone) {
-        at = end;
-        continue;
+    at = CopyPlain(text, at, written);
+    if (at >= text.size()) break;
+    const char c = text[at];
+    if (c == '-') {
+      if (commentsLeft && at + 1 < text.size() && text[at + 1] == '-') {
+        if (!lastCloseFound) {
+          lastClose = text.rfind("]]");
+          lastCloseFound = true;
+        }
+        const std::size_t end = CommentEnd(text, at, lastClose);
+        if (end != kNone) {
+          at = end;
+          continue;
+        }
+        commentsLeft = false;
       }
-      commentsLeft = false;
+      *written++ = c;
+      ++at;
+      continue;
     }
     const auto [code, length] = DecodeAt(text, at);
-    if (!IsSpace(code)) out.append(text.substr(at, length));
+    if (!IsSpace(code)) {
+      std::memcpy(written, text.data() + at, length);
+      written += length;
+    }
     at += length;
   }
+  out.resize(static_cast<std::size_t>(written - out.data()));
   return out;
 }
 
 void LuaTextReader::CheckDepth(std::string_view text) {
   int depth = 0;
-  for (const char c : text) {
-    if (c == '{' && ++depth > LuaTextTable::kMaxDepth) {
+  ForEachBrace(text, [&depth](std::size_t, bool open) {
+    if (open && ++depth > LuaTextTable::kMaxDepth) {
       throw std::invalid_argument(
           fmt::format("Lua-table text is nested deeper than {0} levels", LuaTextTable::kMaxDepth));
     }
-    if (c == '}' && depth > 0) --depth;
-  }
+    if (!open && depth > 0) --depth;
+  });
 }
 
 std::optional<std::string> LuaTextReader::ReadAllText(const std::filesystem::path& path) {
@@ -114,117 +247,178 @@ std::uint64_t LuaTextReader::Utf16Length(std::string_view text) {
 
 void LuaTextReader::Parse(LuaTextTable& top, std::string_view body) {
   LuaTextReader reader(top, body);
-  reader.Walk(0, body.size(), &top);
-  reader.Finish();
+  reader.Finish(reader.Walk(0, body.size(), &top));
 }
 
 LuaTextReader::LuaTextReader(LuaTextTable& top, std::string_view body)
-    : top_(top), text_(body), close_(body.size(), kNone) {
+    : top_(top),
+      text_(body),
+      oneUnitPerByte_(OneUnitPerByte(body)),
+      reporting_(static_cast<bool>(top.m_pParseUpdate)),
+      structural_(StructuralBits(body)) {
   // A brace's match is the first "}" that brings the depth back, whatever stands before it.
   std::vector<std::size_t> open;
-  for (std::size_t i = 0; i < body.size(); ++i) {
-    if (body[i] == '{') {
-      open.push_back(i);
-    } else if (body[i] == '}' && !open.empty()) {
-      close_[open.back()] = i;
+  ForEachBrace(body, [this, &open](std::size_t at, bool isOpen) {
+    if (isOpen) {
+      open.push_back(braces_.size());
+      braces_.emplace_back(at, kNone);
+    } else if (!open.empty()) {
+      braces_[open.back()].second = at;
       open.pop_back();
     }
-  }
+  });
 }
 
 std::uint64_t LuaTextReader::Walk(std::size_t begin, std::size_t end, LuaTextTable* table) {
+  const bool reporting = table && reporting_;
   std::unordered_set<std::string> countedKeys;
   std::uint64_t counted = 0;
-  const auto tick = [&](std::uint64_t characters) {
-    counted += characters;
-    if (table && characters != 0) Report(characters);
+  // Characters from `segment` on have been walked over but not yet counted.
+  std::size_t segment = begin;
+  const auto count = [&](std::uint64_t units) {
+    counted += units;
+    if (reporting && units != 0) Report(units);
   };
-  std::string key;
+  const auto countSegment = [&](std::size_t upTo) {
+    const std::uint64_t units = Units(segment, upTo);
+    counted += units;
+    if (reporting && units != 0) ReportRange(segment, upTo, units);
+    segment = upTo;
+  };
+  std::string_view key;
+  std::string autoKey;
   std::size_t tokenStart = begin;
   std::size_t quotes = 0;
   std::uint64_t autoIndex = 0;
   std::size_t i = begin;
-  while (i < end) {
+  while (true) {
+    i = NextStructural(i, end);
+    if (i >= end) break;
     const char c = text_[i];
-    tick(Utf16Units(c));
     if (c == ',') {
       // An odd number of quotes means the comma lies inside a string: the token runs on.
       if (quotes % 2 == 0) {
-        if (table && !table->m_dictValue.Contains(key)) {
-          table->m_dictValue.Set(key, Scalar(tokenStart, i));
+        if (table && table->m_dictValue.AddIfAbsent(
+                         key, [&] { return std::optional<std::string>(Scalar(tokenStart, i)); })) {
           ++table->m_iTotalWrite;
         }
-        key.clear();
+        key = {};
         tokenStart = i + 1;
         quotes = 0;
+        if (reporting) countSegment(i + 1);
       }
     } else if (c == '=') {
       key = Key(tokenStart, i);
       tokenStart = i + 1;
       quotes = 0;
     } else if (c == '{' && text_[tokenStart] != '"') {
+      countSegment(i + 1);
       const std::size_t close = CloseOf(i, end);
       const std::size_t bodyEnd = std::max(close, i + 1);
-      if (key.empty()) key = std::to_string(++autoIndex);
-      const bool taken = table ? table->m_dictTable.Contains(key) : countedKeys.contains(key);
+      if (key.empty()) {
+        autoKey = std::to_string(++autoIndex);
+        key = autoKey;
+      }
+      const bool taken =
+          table ? table->m_dictTable.Contains(key) : countedKeys.contains(std::string(key));
       if (taken) {
         // The repeat is dropped whole: its body is counted, but its closing brace and a comma
         // after it are passed over uncounted, so such a text never counts up to its length.
-        tick(Walk(i + 1, bodyEnd, nullptr));
+        count(Walk(i + 1, bodyEnd, nullptr));
         i = close + 1;
         if (i < end && text_[i] == ',') ++i;
       } else {
         if (table) {
           auto sub = std::make_shared<LuaTextTable>();
-          sub->m_uTotalParse = Utf16Length(text_.substr(i + 1, bodyEnd - (i + 1)));
+          sub->m_uTotalParse = Units(i + 1, bodyEnd);
           counted += Walk(i + 1, bodyEnd, sub.get());
           table->m_iTotalWrite += sub->m_iTotalWrite;
           table->m_dictTable.Set(key, std::move(sub));
         } else {
           counted += Walk(i + 1, bodyEnd, nullptr);
-          countedKeys.insert(key);
+          countedKeys.insert(std::string(key));
         }
-        tick(1);
+        count(1);
         i = close;
         if (i + 1 < end && text_[i + 1] == ',') {
-          tick(1);
+          count(1);
           ++i;
         }
         ++i;
       }
-      key.clear();
+      key = {};
       tokenStart = i;
       quotes = 0;
+      segment = i;
       continue;
     } else if (c == '"' || c == '\'') {
       ++quotes;
     }
     ++i;
   }
+  countSegment(end);
   if (table) table->m_uCurrentPares = counted;
   return counted;
 }
 
-// A brace without a match inside the body closes at the body's last character.
+// A brace without a match inside the body closes at the body's last character. The walk meets
+// the braces in text order, so the search starts where the last one ended.
 std::size_t LuaTextReader::CloseOf(std::size_t open, std::size_t end) const {
-  return close_[open] < end ? close_[open] : end - 1;
+  const auto found = std::lower_bound(braces_.begin(), braces_.end(), open,
+                                      [](const std::pair<std::size_t, std::size_t>& brace,
+                                         std::size_t at) { return brace.first < at; });
+  const std::size_t close = found->second;
+  return close < end ? close : end - 1;
 }
 
-std::string LuaTextReader::Key(std::size_t begin, std::size_t end) const {
+std::string_view LuaTextReader::Key(std::size_t begin, std::size_t end) const {
   std::size_t left = begin;
   while (left < end && (text_[left] == '[' || text_[left] == '"')) ++left;
   std::size_t right = end;
   while (right > begin && (text_[right - 1] == ']' || text_[right - 1] == '"')) --right;
   // Skips that cross, as in [""], leave the empty key.
-  return left < right ? std::string(text_.substr(left, right - left)) : std::string();
+  return left < right ? text_.substr(left, right - left) : std::string_view();
 }
 
 std::string LuaTextReader::Scalar(std::size_t begin, std::size_t end) const {
-  const std::string_view token = text_.substr(begin, end - begin);
-  const std::size_t first = token.find_first_of("\"'");
-  if (first == kNone) return std::string(token);
-  const std::size_t last = token.find_last_of("\"'");
-  return std::string(token.substr(first + 1, last - first - 1));
+  const auto isQuote = [this](std::size_t at) { return text_[at] == '"' || text_[at] == '\''; };
+  std::size_t first = begin;
+  while (first < end && !isQuote(first)) ++first;
+  if (first == end) return std::string(text_.substr(begin, end - begin));
+  std::size_t last = end - 1;
+  while (!isQuote(last)) --last;
+  const std::size_t stop = first < last ? last : end;
+  return std::string(text_.substr(first + 1, stop - first - 1));
+}
+
+std::size_t LuaTextReader::NextStructural(std::size_t at, std::size_t end) const {
+  if (at >= end) return end;
+  std::size_t word = at / 64;
+  std::uint64_t bits = structural_[word] & (~std::uint64_t{0} << (at % 64));
+  while (bits == 0) {
+    if (++word * 64 >= end) return end;
+    bits = structural_[word];
+  }
+  return std::min(end, word * 64 + static_cast<std::size_t>(__builtin_ctzll(bits)));
+}
+
+std::uint64_t LuaTextReader::Units(std::size_t begin, std::size_t end) const {
+  if (end <= begin) return 0;
+  return oneUnitPerByte_ ? end - begin : Utf16Length(text_.substr(begin, end - begin));
+}
+
+// A stretch of characters reports as if each were reported on its own. While the count stays
+// below the total, and floats hold every count exactly, only the last report of the stretch can
+// show; otherwise it goes character by character.
+void LuaTextReader::ReportRange(std::size_t begin, std::size_t end, std::uint64_t units) {
+  constexpr std::uint64_t kExactInFloat = std::uint64_t{1} << 24;
+  if (top_.m_uTotalParse < kExactInFloat && count_ + units < top_.m_uTotalParse) {
+    Report(units);
+    return;
+  }
+  for (std::size_t at = begin; at < end; ++at) {
+    if (const std::uint64_t one = Utf16Units(text_[at])) Report(one);
+  }
 }
 
 void LuaTextReader::Report(std::uint64_t counted) {
@@ -235,8 +429,8 @@ void LuaTextReader::Report(std::uint64_t counted) {
 }
 
 // Every character is counted at most once, so only a walk that counted them all completes.
-void LuaTextReader::Finish() {
-  if (count_ != 0 && count_ == top_.m_uTotalParse) Deliver(static_cast<float>(count_));
+void LuaTextReader::Finish(std::uint64_t counted) {
+  if (counted != 0 && counted == top_.m_uTotalParse) Deliver(static_cast<float>(counted));
 }
 
 void LuaTextReader::Deliver(float value) {

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "shell/foundation/lua_text_table.h"
@@ -34,15 +35,27 @@ class LuaTextReader {
   // Walks one body into `table`; with a null table it only counts (a dropped sub-table).
   std::uint64_t Walk(std::size_t begin, std::size_t end, LuaTextTable* table);
   std::size_t CloseOf(std::size_t open, std::size_t end) const;
-  std::string Key(std::size_t begin, std::size_t end) const;
+  std::string_view Key(std::size_t begin, std::size_t end) const;
   std::string Scalar(std::size_t begin, std::size_t end) const;
+  // The first structural character in [at, end), or end.
+  std::size_t NextStructural(std::size_t at, std::size_t end) const;
+  // The UTF-16 code units of text_[begin, end).
+  std::uint64_t Units(std::size_t begin, std::size_t end) const;
+  void ReportRange(std::size_t begin, std::size_t end, std::uint64_t units);
   void Report(std::uint64_t counted);
-  void Finish();
+  void Finish(std::uint64_t counted);
   void Deliver(float value);
 
   LuaTextTable& top_;
   std::string_view text_;
-  std::vector<std::size_t> close_;
+  // Every "{" in text order, with the position of the "}" that matches it (npos for none).
+  std::vector<std::pair<std::size_t, std::size_t>> braces_;
+  // Whether every byte is one code unit, so a length in units is a length in bytes.
+  bool oneUnitPerByte_;
+  // Whether a progress sink listens; only then is the count reported as the walk goes.
+  bool reporting_;
+  // One bit per character: set for ",", "=", "{" and both quotes, where the walk stops.
+  std::vector<std::uint64_t> structural_;
   std::uint64_t count_ = 0;
 };
 

@@ -88,14 +88,14 @@ std::shared_ptr<ParseResult> LuaTextTable::ParseFormFileExAsync(
   return text ? ParseFromStringExAsync(*text) : nullptr;
 }
 
-std::string LuaTextTable::_Preproccess(std::string_view _lstr) {
+std::string_view LuaTextTable::_Preproccess(std::string_view _lstr) {
   const std::size_t open = _lstr.find('{');
   const std::size_t start = open == std::string_view::npos ? 0 : open + 1;
   const std::size_t close = _lstr.rfind('}');
   if (close == std::string_view::npos || close < start) {
     throw std::invalid_argument("Lua-table text has no \"}\" after its first \"{\"");
   }
-  return std::string(_lstr.substr(start, close - start));
+  return _lstr.substr(start, close - start);
 }
 
 std::shared_ptr<LuaTextTable> LuaTextTable::_ParseFromString(std::string_view _lstr) {
@@ -111,7 +111,7 @@ std::shared_ptr<LuaTextTable> LuaTextTable::_ParseFromStringEx(std::string_view 
 }
 
 std::shared_ptr<ParseResult> LuaTextTable::_ParseFromStringExAsync(std::string_view _lstr) {
-  return StartParse(_Preproccess(_lstr));
+  return StartParse(std::string(_Preproccess(_lstr)));
 }
 
 std::shared_ptr<ParseResult> LuaTextTable::StartParse(std::string text) {

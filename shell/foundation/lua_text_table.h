@@ -161,8 +161,9 @@ class LuaTextTable : public std::enable_shared_from_this<LuaTextTable> {
   // Used by the asynchronous parse: stores the total and the sink, parses nothing.
   LuaTextTable(std::uint64_t total, UpdateResult update);
 
-  // The cut to the braces: what lies strictly between the first "{" and the last "}".
-  static std::string _Preproccess(std::string_view _lstr);
+  // The cut to the braces: what lies strictly between the first "{" and the last "}" (a view
+  // into `_lstr`).
+  static std::string_view _Preproccess(std::string_view _lstr);
   static std::shared_ptr<LuaTextTable> _ParseFromString(std::string_view _lstr);
   static std::shared_ptr<LuaTextTable> _ParseFromStringEx(std::string_view _lstr);
   static std::shared_ptr<ParseResult> _ParseFromStringExAsync(std::string_view _lstr);

@@ -64,6 +64,9 @@ void BindResManager(lua_State* L) {
       .Method("Release", &R::Release)
       .Method("AUnloadUnused", &R::AUnloadUnused);
   AddResManagerCatalogMethods(binder);
+  AddResManagerSyncMethods(binder);
+  AddResManagerAtlasMethods(binder);
+  AddResManagerSceneMethods(binder);
 }
 
 void BindLuaManager(lua_State* L) {

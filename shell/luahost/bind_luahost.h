@@ -22,6 +22,12 @@ void BindGameDefine(lua_State* L);
 void BindResManager(lua_State* L);
 // The resource manager's catalog, runtime data and update helpers, on its class.
 void AddResManagerCatalogMethods(engine::lua::ClassBinder<ResManager>& binder);
+// Its synchronous loads and load routines (the routines run on the global routine host).
+void AddResManagerSyncMethods(engine::lua::ClassBinder<ResManager>& binder);
+// Its sprite atlases (the preload routine runs on the global routine host).
+void AddResManagerAtlasMethods(engine::lua::ClassBinder<ResManager>& binder);
+// Its scene loads and unloads.
+void AddResManagerSceneMethods(engine::lua::ClassBinder<ResManager>& binder);
 void BindHTTPManager(lua_State* L);
 void BindLuaManager(lua_State* L);
 void BindMaterialUtil(lua_State* L);

@@ -8,19 +8,6 @@ namespace engine::lua {
 
 using Argument = Common::Utils::LuaManager::LuaEventArgument;
 
-void Stack<Argument>::Push(lua_State* L, const Argument& argument) {
-  std::visit(
-      [L](const auto& value) {
-        using Value = std::decay_t<decltype(value)>;
-        if constexpr (std::is_same_v<Value, std::nullptr_t>) {
-          lua_pushnil(L);
-        } else {
-          engine::lua::Push(L, value);
-        }
-      },
-      argument);
-}
-
 Argument Stack<Argument>::Check(lua_State* L, int index) {
   switch (lua_type(L, index)) {
     case LUA_TNONE:

@@ -138,7 +138,7 @@ engine::Routine LuaManager::RestartLua(std::string listText, ProgressCallback pr
   InitLuaEnv();
   std::vector<std::string> keys;
   try {
-    keys = engine::FromJson<Common::Template::Serialization<std::string>>(listText).ToList();
+    keys = ReadScriptList(listText);
   } catch (const std::exception& error) {
     engine::LogError(fmt::format("LuaManager: the script list {0} is not a list of keys: {1}",
                                  kScriptListKey, error.what()));
@@ -172,6 +172,10 @@ engine::Routine LuaManager::RestartLua(std::string listText, ProgressCallback pr
     ++index;
   }
   co_await engine::NextFrame();
+}
+
+std::vector<std::string> LuaManager::ReadScriptList(const std::string& listText) {
+  return engine::FromJson<Common::Template::Serialization<std::string>>(listText).ToList();
 }
 
 void LuaManager::OnScriptLoaded(const std::string& key, const engine::AsyncOperationHandle& handle,
@@ -286,6 +290,9 @@ void LuaManager::SetDispathcLuaEventFunc(engine::lua::LuaFunction dispatcher) {
 void LuaManager::DispathcLuaEvent(const std::vector<LuaEventArgument>& args) {
   if (!LuaEnv() || !m_pDispatcher.IsSet()) return;
   m_pDispatcher.CallWith([&args](lua_State* L) {
+    if (!lua_checkstack(L, static_cast<int>(args.size()) + 1)) {
+      throw std::length_error("a Lua event with too many arguments");
+    }
     for (const LuaEventArgument& arg : args) engine::lua::Push(L, arg);
     return static_cast<int>(args.size());
   });

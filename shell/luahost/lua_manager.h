@@ -38,6 +38,8 @@ class LuaManager : public Common::Template::UGlobalSingleton<LuaManager> {
   void RestartLua(ProgressCallback progress);
   // The preload routine over the list's text.
   engine::Routine RestartLua(std::string listText, ProgressCallback progress);
+  // The keys of a script list's text; throws std::exception for a text that is not a list.
+  static std::vector<std::string> ReadScriptList(const std::string& listText);
 
   void SafeDoString(const std::string& script);
   void UnloadModule(const std::string& name);

@@ -9,12 +9,12 @@
 
 #include "engine/content/assets.h"
 #include "engine/content/content_catalog.h"
+#include "engine/content/pack/pack_rules.h"
 #include "engine/core/json.h"
 #include "engine/core/scene_object.h"
 #include "engine/web/web_request.h"
 #include "testing/files.h"
 #include "testing/local_http_server.h"
-#include "engine/content/pack/pack_rules.h"
 #include "testing/test_world.h"
 
 namespace tarnwick::pack {
@@ -311,6 +311,14 @@ TEST(Glob, MatchesFoldersOnlyWithDoubleStars) {
            {"Assets/?.txt", "Assets/a.txt", true},
            {"Assets/?.txt", "Assets/ab.txt", false},
            {"*.txt", "Assets/a.txt", false},
+           {"Assets/?", "Assets//", false},
+           {"Assets/***", "Assets/a/b", true},
+           {"Assets/**/**/*.png", "Assets/a.png", true},
+           // Trying every split of the name for every star would take longer than the universe.
+           {"Assets/*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*b",
+            "Assets/"
+            "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa",
+            false},
        }) {
     EXPECT_EQ(MatchesGlob(c.pattern, c.path), c.matches) << c.pattern << " ~ " << c.path;
   }

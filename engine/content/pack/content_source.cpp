@@ -13,15 +13,6 @@ using engine::Failure;
 
 namespace {
 
-bool IsUtf8(const std::string& text) {
-  try {
-    (void)engine::Json(text).dump();
-    return true;
-  } catch (const engine::Json::type_error&) {
-    return false;
-  }
-}
-
 // Whether the entry's bytes belong to the source; an Error for a link to a file outside it.
 Expected<bool> IsSourceFile(const fs::path& source, const fs::directory_entry& entry,
                             const std::string& key, bool recursive,
@@ -57,7 +48,8 @@ Expected<std::vector<SourceFile>> Collect(const fs::path& source, const fs::path
     Expected<bool> wanted = IsSourceFile(source, *at, key, recursive, warnings);
     if (!wanted) return wanted.error();
     if (!*wanted) continue;
-    if (!IsUtf8(key)) return Failure("the file name " + PrintableName(key) + " is not UTF-8");
+    if (!engine::IsUtf8(key))
+      return Failure("the file name " + PrintableName(key) + " is not UTF-8");
     files.push_back({key, at->path()});
   }
   if (failed) return Failure("cannot list " + folder.string() + ": " + failed.message(), failed);
@@ -69,7 +61,7 @@ Expected<std::vector<SourceFile>> Collect(const fs::path& source, const fs::path
 }  // namespace
 
 std::string PrintableName(const std::string& name) {
-  if (IsUtf8(name)) return name;
+  if (engine::IsUtf8(name)) return name;
   static const char* kHex = "0123456789ABCDEF";
   std::string printable;
   for (char c : name) {

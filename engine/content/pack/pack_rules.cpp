@@ -1,6 +1,7 @@
 #include "engine/content/pack/pack_rules.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "engine/core/file_io.h"
 #include "engine/core/json.h"
@@ -77,25 +78,37 @@ Expected<std::vector<BundleRule>> ReadPackRules(const std::filesystem::path& fil
 }
 
 bool MatchesGlob(const std::string& pattern, const std::string& path) {
-  if (pattern.empty()) return path.empty();
-  if (pattern.rfind("**", 0) == 0) {
-    std::string rest = pattern.substr(pattern.size() > 2 && pattern[2] == '/' ? 3 : 2);
-    for (size_t at = 0; at <= path.size(); ++at) {
-      if (MatchesGlob(rest, path.substr(at))) return true;
+  // Row `from` says, for every `at`, whether pattern[from...] matches path[at...]; rows are
+  // filled from the pattern's end to its start, so a star costs the path's length once instead
+  // of trying every split again (which is exponential in the number of stars).
+  const size_t length = path.size();
+  // Rows from + 1 ... from + 3 are all a pattern position needs ("**/" is the longest token).
+  std::vector<std::vector<char>> rows(4, std::vector<char>(length + 1, 0));
+  auto row = [&](size_t from) -> std::vector<char>& { return rows[from % rows.size()]; };
+  for (size_t from = pattern.size() + 1; from-- > 0;) {
+    std::vector<char>& matches = row(from);
+    if (from == pattern.size()) {
+      std::fill(matches.begin(), matches.end(), 0);
+      matches[length] = 1;
+      continue;
     }
-    return false;
-  }
-  if (pattern[0] == '*') {
-    for (size_t at = 0; at <= path.size(); ++at) {
-      if (MatchesGlob(pattern.substr(1), path.substr(at))) return true;
-      if (at < path.size() && path[at] == '/') break;
+    const bool folders = pattern.compare(from, 2, "**") == 0;
+    const size_t rest =
+        folders ? from + (pattern.size() > from + 2 && pattern[from + 2] == '/' ? 3 : 2) : from + 1;
+    const std::vector<char>& after = row(rest);
+    const char token = pattern[from];
+    for (size_t at = length + 1; at-- > 0;) {
+      if (folders) {
+        matches[at] = after[at] || (at < length && matches[at + 1]);
+      } else if (token == '*') {
+        matches[at] = after[at] || (at < length && path[at] != '/' && matches[at + 1]);
+      } else {
+        const bool one = at < length && (token == '?' ? path[at] != '/' : token == path[at]);
+        matches[at] = one && after[at + 1];
+      }
     }
-    return false;
   }
-  if (path.empty()) return false;
-  if (pattern[0] != '?' && pattern[0] != path[0]) return false;
-  if (pattern[0] == '?' && path[0] == '/') return false;
-  return MatchesGlob(pattern.substr(1), path.substr(1));
+  return row(0)[0];
 }
 
 std::string BundleOf(const std::string& key, const std::vector<BundleRule>& rules) {

@@ -4,6 +4,7 @@
 #include "engine/core/component.h"
 #include "engine/core/object.h"
 #include "engine/core/scene_object.h"
+#include "engine/core/scene_operation.h"
 #include "engine/core/transform.h"
 #include "engine/lua/binding/bind_engine.h"
 #include "engine/lua/binding/binder.h"
@@ -68,6 +69,13 @@ void BindTransform(Binder& binder) {
       .Method("Find", &Transform::Find);
 }
 
+void BindSceneOperation(Binder& binder) {
+  binder.ValueClass<SceneOperation>("Engine.SceneOperation")
+      .Method("IsValid", &SceneOperation::IsValid)
+      .Property("IsDone", &SceneOperation::IsDone)
+      .Property("Progress", &SceneOperation::Progress);
+}
+
 }  // namespace
 
 void BindSceneTypes(lua_State* L) {
@@ -76,6 +84,7 @@ void BindSceneTypes(lua_State* L) {
   BindSceneObject(binder);
   BindComponents(binder);
   BindTransform(binder);
+  BindSceneOperation(binder);
 }
 
 }  // namespace engine::lua

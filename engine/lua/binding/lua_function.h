@@ -1,5 +1,6 @@
 #pragma once
 
+#include <exception>
 #include <functional>
 #include <lua.hpp>
 #include <memory>
@@ -35,12 +36,21 @@ class LuaFunction {
   R Call(A&&... args) const;
 
   // Calls with the arguments `push` leaves on the stack (it returns how many), for calls whose
-  // arguments are only known at run time; results are dropped. Throws LuaError like Call.
-  void CallWith(const std::function<int(lua_State*)>& push) const;
+  // arguments are only known at run time; results are dropped. Throws LuaError like Call. The
+  // pushes run outside protected mode, sparing the hot path a second protected call: `push`
+  // pushes plain values and reports trouble by a std::exception, which becomes a LuaError.
+  template <class P>
+  void CallWith(P&& push) const;
 
   bool IsSet() const { return reference_ != nullptr; }
 
  private:
+  // CallWith around the pushes: pushes the message handler and the function and gives the stack
+  // top to restore, then calls and restores it.
+  int BeginCall(lua_State* L) const;
+  static void FinishCall(lua_State* L, int top, int count);
+  [[noreturn]] static void FailPush(lua_State* L, int top, const std::exception& error);
+
   std::shared_ptr<const RegistryReference> reference_;
 };
 
@@ -62,6 +72,24 @@ R LuaFunction::Call(A&&... args) const {
   };
   RunProtected(L, work);
   if constexpr (!std::is_void_v<R>) return std::move(*result);
+}
+
+template <class P>
+void LuaFunction::CallWith(P&& push) const {
+  if (!StateAlive()) return;
+  lua_State* L = reference_->State();
+  const int top = BeginCall(L);
+  int count = 0;
+  try {
+    if constexpr (std::is_constructible_v<bool, const P&>) {
+      count = push ? push(L) : 0;
+    } else {
+      count = push(L);
+    }
+  } catch (const std::exception& error) {
+    FailPush(L, top, error);
+  }
+  FinishCall(L, top, count);
 }
 
 // A held Lua function (nil gives an unset one).
