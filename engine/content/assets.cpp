@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include "engine/core/dictionary.h"
+
 namespace engine {
 
 TextAsset::TextAsset(std::string name, std::vector<std::uint8_t> bytes)
@@ -183,26 +185,20 @@ Material::Material(const Material& source)
       textureNames_(source.textureNames_),
       keywords_(source.keywords_) {}
 
-namespace {
-
-template <class Map>
-typename Map::mapped_type ValueOr(const Map& map, const std::string& key) {
-  auto found = map.find(key);
-  return found == map.end() ? typename Map::mapped_type{} : found->second;
+float Material::GetFloat(const std::string& property) const {
+  return ValueOrDefault(floats_, property);
 }
-
-}  // namespace
-
-float Material::GetFloat(const std::string& property) const { return ValueOr(floats_, property); }
-int Material::GetInt(const std::string& property) const { return ValueOr(ints_, property); }
-Color Material::GetColor(const std::string& property) const { return ValueOr(colors_, property); }
+int Material::GetInt(const std::string& property) const { return ValueOrDefault(ints_, property); }
+Color Material::GetColor(const std::string& property) const {
+  return ValueOrDefault(colors_, property);
+}
 
 void Material::SetTextureName(const std::string& property, std::string assetName) {
   textureNames_[property] = std::move(assetName);
 }
 
 std::string Material::GetTextureName(const std::string& property) const {
-  return ValueOr(textureNames_, property);
+  return ValueOrDefault(textureNames_, property);
 }
 
 bool Material::HasProperty(const std::string& property) const {

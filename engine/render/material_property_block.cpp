@@ -1,23 +1,15 @@
 #include "engine/render/material_property_block.h"
 
+#include "engine/core/dictionary.h"
+
 namespace engine {
 
-namespace {
-
-template <class Map>
-typename Map::mapped_type ValueOr(const Map& map, const std::string& key) {
-  auto found = map.find(key);
-  return found == map.end() ? typename Map::mapped_type{} : found->second;
-}
-
-}  // namespace
-
 float MaterialPropertyBlock::GetFloat(const std::string& property) const {
-  return ValueOr(floats_, property);
+  return ValueOrDefault(floats_, property);
 }
 
 int MaterialPropertyBlock::GetInt(const std::string& property) const {
-  return ValueOr(ints_, property);
+  return ValueOrDefault(ints_, property);
 }
 
 Color MaterialPropertyBlock::GetColor(const std::string& property) const {
@@ -26,7 +18,7 @@ Color MaterialPropertyBlock::GetColor(const std::string& property) const {
 }
 
 std::shared_ptr<Texture2D> MaterialPropertyBlock::GetTexture(const std::string& property) const {
-  return ValueOr(textures_, property);
+  return ValueOrDefault(textures_, property);
 }
 
 bool MaterialPropertyBlock::HasProperty(const std::string& property) const {
