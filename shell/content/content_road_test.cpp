@@ -6,11 +6,10 @@
 #include <fstream>
 
 #include "engine/content/assets.h"
-#include "engine/content/content_catalog.h"
-#include "engine/content/pack/content_builder.h"
 #include "engine/core/scene_object.h"
 #include "shell/content/res_manager.h"
 #include "testing/files.h"
+#include "testing/packed_application.h"
 #include "testing/test_world.h"
 
 namespace Common::Utils {
@@ -25,11 +24,7 @@ TEST(ContentRoad, PackedContentReachesResManagerCallbacksThroughThePump) {
   testing::WriteText(
       source / "Assets/UI/Panel.prefab",
       R"({"name": "Panel", "components": [{"type": "Transform", "id": 1, "fields": {}}]})");
-  auto built = tarnwick::pack::BuildContent(source.string(), (world.Root() / "out").string());
-  ASSERT_TRUE(built) << built.error().message;
-  world->GetPaths().streamingAssetsPath = (world.Root() / "out/app").string();
-  auto& catalog = world->Service<engine::ContentCatalog>();
-  ASSERT_EQ(catalog.InitializeAsync().Status(), engine::AsyncOperationStatus::Succeeded);
+  ASSERT_TRUE(testing::PackSourceAsApplication(world));
 
   ResManager& resources = ResManager::Instance();
   std::string script;

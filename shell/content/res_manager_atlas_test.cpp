@@ -2,8 +2,6 @@
 #include <gtest/gtest.h>
 
 #include "engine/content/assets.h"
-#include "engine/content/content_catalog.h"
-#include "engine/content/pack/content_builder.h"
 #include "engine/content/sprite_atlas_manager.h"
 #include "engine/core/log.h"
 #include "engine/core/quality_settings.h"
@@ -11,6 +9,7 @@
 #include "shell/content/res_manager.h"
 #include "shell/foundation/coroutine_controller.h"
 #include "testing/files.h"
+#include "testing/packed_application.h"
 #include "testing/test_world.h"
 
 namespace Common::Utils {
@@ -27,10 +26,7 @@ class ResManagerAtlasTest : public ::testing::Test {
       testing::WriteText(source / ResManager::SpriteAtlasKey(name),
                          std::string(R"({"tag": ")") + name + R"(", "sprites": []})");
     }
-    auto built = tarnwick::pack::BuildContent(source.string(), (world.Root() / "out").string());
-    EXPECT_TRUE(built) << built.error().message;
-    world->GetPaths().streamingAssetsPath = (world.Root() / "out/app").string();
-    EXPECT_TRUE(world->Service<engine::ContentCatalog>().InitializeAsync().IsDone());
+    testing::PackSourceAsApplication(world);
     Common::Extend::CatalogEx::Init();
     ResManager::Instance();  // its creation subscribes once
   }

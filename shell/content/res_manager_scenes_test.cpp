@@ -1,12 +1,11 @@
 // The resource manager's scenes: built into the application, or loaded through the catalog.
 #include <gtest/gtest.h>
 
-#include "engine/content/content_catalog.h"
-#include "engine/content/pack/content_builder.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_object.h"
 #include "shell/content/res_manager.h"
 #include "testing/files.h"
+#include "testing/packed_application.h"
 #include "testing/test_world.h"
 
 namespace Common::Utils {
@@ -24,11 +23,7 @@ class ResManagerScenesTest : public ::testing::Test {
     world->GetScenes().RegisterScene("Lobby", [] { engine::SceneObject::Create("Hall"); });
     testing::WriteText(world.Root() / "source" / kMap,
                        R"({"roots": [{"name": "Map"}, {"name": "Spawner"}]})");
-    auto built = tarnwick::pack::BuildContent((world.Root() / "source").string(),
-                                              (world.Root() / "out").string());
-    EXPECT_TRUE(built) << built.error().message;
-    world->GetPaths().streamingAssetsPath = (world.Root() / "out/app").string();
-    EXPECT_TRUE(world->Service<engine::ContentCatalog>().InitializeAsync().IsDone());
+    testing::PackSourceAsApplication(world);
   }
 
   ResManager& manager() { return ResManager::Instance(); }

@@ -2,12 +2,11 @@
 // packed content.
 #include <gtest/gtest.h>
 
-#include "engine/content/content_catalog.h"
-#include "engine/content/pack/content_builder.h"
 #include "shell/content/catalog/catalog_ex.h"
 #include "shell/luahost/bind_luahost.h"
 #include "testing/files.h"
 #include "testing/lua_test_state.h"
+#include "testing/packed_application.h"
 #include "testing/test_world.h"
 
 namespace Common::Utils {
@@ -24,10 +23,7 @@ class ResManagerSyncFromLua : public ::testing::LuaTest {
                        R"({"tag": "Main", "sprites": []})");
     testing::WriteText(source / "Assets/UI/Panel.prefab",
                        R"({"name": "Panel", "components": [], "children": []})");
-    auto built = tarnwick::pack::BuildContent(source.string(), (world.Root() / "out").string());
-    EXPECT_TRUE(built) << built.error().message;
-    world->GetPaths().streamingAssetsPath = (world.Root() / "out/app").string();
-    EXPECT_TRUE(world->Service<engine::ContentCatalog>().InitializeAsync().IsDone());
+    testing::PackSourceAsApplication(world);
     Common::Extend::CatalogEx::Init();
     Bind(&AddLuaHostBindings);
     EXPECT_EQ(Run("RM = Shell.Common.Utils.ResManager.Instance"), "");

@@ -5,14 +5,13 @@
 #include <lua.hpp>
 #include <map>
 
-#include "engine/content/content_catalog.h"
-#include "engine/content/pack/content_builder.h"
 #include "engine/core/scene_object.h"
 #include "engine/lua/binding/lua_bindings.h"
 #include "engine/lua/lua_runtime.h"
 #include "shell/content/res_manager.h"
 #include "shell/foundation/game_define.h"
 #include "testing/files.h"
+#include "testing/packed_application.h"
 #include "testing/test_world.h"
 
 namespace Common::Utils {
@@ -36,10 +35,7 @@ class LuaHostTest : public ::testing::Test {
   void Pack(const std::map<std::string, std::string>& scripts) {
     fs::path source = world.Root() / "source";
     for (const auto& [key, text] : scripts) testing::WriteText(source / key, text);
-    auto built = tarnwick::pack::BuildContent(source.string(), (world.Root() / "out").string());
-    ASSERT_TRUE(built) << built.error().message;
-    world->GetPaths().streamingAssetsPath = (world.Root() / "out/app").string();
-    ASSERT_TRUE(world->Service<engine::ContentCatalog>().InitializeAsync().IsDone());
+    ASSERT_TRUE(testing::PackSourceAsApplication(world));
   }
 
   // One frame as the game runs it: the resource queue is pumped, then the world steps.
