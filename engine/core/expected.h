@@ -89,4 +89,15 @@ inline Error Failure(std::string message, std::error_code code = {}) {
   return Error{std::move(message), code};
 }
 
+// For code whose contract is to raise: a failure becomes a std::runtime_error with its text.
+inline void ThrowIfFailed(const Status& status) {
+  if (!status) throw std::runtime_error(status.error().message);
+}
+
+template <class T>
+T ValueOrThrow(Expected<T> result) {
+  if (!result) throw std::runtime_error(result.error().message);
+  return std::move(result).value();
+}
+
 }  // namespace engine

@@ -60,7 +60,7 @@ fs::path BinarySerialize::PrepareFile(const std::string& path, const char* logFo
 void BinarySerialize::WriteFile(const fs::path& file, const std::vector<std::uint8_t>& bytes) {
   const engine::Status written = engine::WriteFileReplacing(
       file, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-  if (!written) throw std::runtime_error(written.error().message);
+  engine::ThrowIfFailed(written);
 }
 
 std::vector<std::uint8_t> BinarySerialize::ReadFile(const fs::path& file) {

@@ -41,18 +41,11 @@ auto Guarded(std::string_view format, Work&& work, const Args&... args) -> declt
 
 // Inside guarded work an engine failure is raised like every other file-system failure, so the
 // operation logs it with its own text.
-void Check(const engine::Status& status) {
-  if (!status) throw std::runtime_error(status.error().message);
-}
-
-template <class T>
-T Take(engine::Expected<T> result) {
-  if (!result) throw std::runtime_error(result.error().message);
-  return std::move(result).value();
-}
+using engine::ThrowIfFailed;
+using engine::ValueOrThrow;
 
 // The file system would cut such a path short at its NUL and act on another file.
-void CheckUsable(const std::string& path) { Check(engine::CheckUsablePath(path)); }
+void CheckUsable(const std::string& path) { ThrowIfFailed(engine::CheckUsablePath(path)); }
 
 class FileDescriptor {
  public:
@@ -114,13 +107,13 @@ void ClearAttributes(const fs::path& path) {
 // only once the copy is complete, with the source's permissions.
 void CopyReplacing(const fs::path& from, const fs::path& to) {
   FileDescriptor in(from, O_RDONLY | O_CLOEXEC);
-  engine::ReplacingFile out = Take(engine::ReplacingFile::Begin(to));
+  engine::ReplacingFile out = ValueOrThrow(engine::ReplacingFile::Begin(to));
   std::array<char, 16384> buffer;
   while (std::size_t count = ReadSome(in, buffer, from)) {
-    Check(out.Append(std::string_view(buffer.data(), count)));
+    ThrowIfFailed(out.Append(std::string_view(buffer.data(), count)));
   }
   fs::permissions(out.TemporaryPath(), fs::status(from).permissions());
-  Check(out.Commit());
+  ThrowIfFailed(out.Commit());
 }
 
 // A rename cannot cross file systems; then the source is copied over and removed.
@@ -213,7 +206,7 @@ auto ReadGuarded(std::string_view format, const std::string& inFile, Decode&& de
         CheckUsable(inFile);
         if (!FileHelper::FileExists(inFile)) return std::nullopt;
         ClearAttributes(inFile);
-        return decode(Take(engine::ReadWholeFile(inFile)));
+        return decode(ValueOrThrow(engine::ReadWholeFile(inFile)));
       },
       inFile);
 }

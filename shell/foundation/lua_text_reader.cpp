@@ -233,9 +233,7 @@ std::optional<std::string> LuaTextReader::ReadAllText(const std::filesystem::pat
   const engine::Expected<std::string> bytes = engine::ReadWholeFile(path);
   if (bytes) return DecodeText(*bytes);
   // A name below a plain file is as absent as a missing one.
-  if (bytes.error().IsNotFound()) {
-    return std::nullopt;
-  }
+  if (bytes.error().IsNotFound()) return std::nullopt;
   throw std::runtime_error(bytes.error().message);
 }
 
