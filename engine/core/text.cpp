@@ -15,4 +15,8 @@ std::string FileNameOf(const std::string& address) {
   return slash == std::string::npos ? address : address.substr(slash + 1);
 }
 
+std::string LastPathSegment(const std::string& url) {
+  return FileNameOf(url.substr(0, url.find_first_of("?#")));
+}
+
 }  // namespace engine

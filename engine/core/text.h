@@ -12,4 +12,7 @@ std::string ReplaceAll(std::string text, std::string_view from, std::string_view
 // The text after the last "/" (all of it without one): an address's or a path's file name.
 std::string FileNameOf(const std::string& address);
 
+// The last segment of an address's path, without query or fragment.
+std::string LastPathSegment(const std::string& url);
+
 }  // namespace engine

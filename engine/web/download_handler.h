@@ -18,9 +18,6 @@ struct DownloadContext {
   const std::string& url;
 };
 
-// The last segment of an address's path, without query or fragment.
-std::string LastPathSegment(const std::string& url);
-
 // Where a response body goes. The web layer calls Begin on the main thread before the transfer
 // starts; on its network thread Receive for each piece of the body as it arrives, and Persist
 // once a body has arrived whole with a status below 400; and once a begun transfer has ended, on

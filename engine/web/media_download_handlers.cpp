@@ -1,6 +1,7 @@
 #include "engine/web/media_download_handlers.h"
 
 #include "engine/content/assets.h"
+#include "engine/core/text.h"
 
 namespace engine {
 

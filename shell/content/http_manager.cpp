@@ -8,6 +8,7 @@
 
 #include "engine/core/build_settings.h"
 #include "engine/core/routine.h"
+#include "engine/core/text.h"
 #include "engine/core/world.h"
 #include "engine/web/bundle_download_handler.h"
 #include "engine/web/file_download_handler.h"
