@@ -7,8 +7,10 @@
 
 #include "engine/device/device_values.h"
 #include "shell/content/res_manager.h"
+#include "shell/launcher/bind_launcher.h"
 #include "shell/launcher/localization_manager.h"
 #include "testing/files.h"
+#include "testing/lua_test_state.h"
 #include "testing/packed_application.h"
 #include "testing/test_world.h"
 
@@ -18,7 +20,7 @@ namespace {
 using Common::Utils::ResManager;
 using UIKit::LocalizationManager;
 
-class GameSchedulerTest : public ::testing::Test {
+class GameSchedulerTest : public testing::LuaTest {
  protected:
   GameSchedulerTest() {
     const auto texts = world.Root() / "source" / "Assets/Res/Text";
@@ -85,6 +87,19 @@ TEST_F(GameSchedulerTest, ResetDropsTheQueueAndLoadsTheTextsOfTheDeviceLanguageO
   scheduler.Reset();
   world.Step(3);
   EXPECT_EQ(LocalizationManager::Instance().GetValue("LC_WORD_TEXT_LOADING"), "kept");
+}
+
+TEST_F(GameSchedulerTest, LuaCreatesAndResetsTheScheduler) {
+  Bind(&UIKit::AddLauncherLuaBindings);
+  Queue(20);
+  ASSERT_EQ(Run(R"(
+    local scheduler = Shell.Game.GameScheduler.Instance
+    initialized = scheduler.Initialize
+    scheduler:Reset()
+  )"),
+            "");
+  EXPECT_TRUE(Eval<bool>("initialized"));
+  EXPECT_EQ(Queued(), 0u);
 }
 
 }  // namespace
