@@ -9,6 +9,7 @@
 #include "shell/foundation/aribic_set_scale_x.h"
 #include "shell/launcher/bind_launcher.h"
 #include "shell/launcher/launcher_components.h"
+#include "shell/platform/sdk/bind_sdk.h"
 
 namespace tarnwick {
 
@@ -21,6 +22,7 @@ void ComposeWorld(engine::World& world) {
   UIKit::RegisterLauncherComponents(factory);
   UIKit::ConnectSceneHelper(world);
   UIKit::AddLauncherLuaBindings(world.Service<engine::lua::LuaBindings>());
+  Game::SDK::AddSdkLuaBindings(world.Service<engine::lua::LuaBindings>());
 }
 
 }  // namespace tarnwick
