@@ -1,7 +1,5 @@
 #include "engine/content/pack/content_builder.h"
 
-#include <openssl/evp.h>
-
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
@@ -11,11 +9,11 @@
 #include "engine/content/catalog_data.h"
 #include "engine/content/content_catalog.h"
 #include "engine/content/crc.h"
+#include "engine/content/pack/content_source.h"
+#include "engine/content/pack/pack_rules.h"
 #include "engine/core/file_io.h"
 #include "engine/core/json.h"
 #include "engine/core/path_safety.h"
-#include "engine/content/pack/content_source.h"
-#include "engine/content/pack/pack_rules.h"
 
 namespace tarnwick::pack {
 
@@ -25,19 +23,6 @@ using engine::Expected;
 using engine::Failure;
 using engine::Json;
 using engine::Status;
-
-std::string Md5Hex(const std::string& bytes) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_md5(), nullptr);
-  static const char* kHex = "0123456789abcdef";
-  std::string hex;
-  for (unsigned int i = 0; i < length; ++i) {
-    hex += kHex[digest[i] >> 4];
-    hex += kHex[digest[i] & 15];
-  }
-  return hex;
-}
 
 namespace {
 
