@@ -9,6 +9,7 @@
 #include "shell/foundation/aribic_set_scale_x.h"
 #include "shell/launcher/bind_launcher.h"
 #include "shell/launcher/launcher_components.h"
+#include "shell/platform/bind_platform.h"
 
 namespace tarnwick {
 
@@ -20,6 +21,8 @@ void ComposeWorld(engine::World& world) {
   factory.Register<AribicSetScaleX>();
   UIKit::RegisterLauncherComponents(factory);
   UIKit::ConnectSceneHelper(world);
+  Game::Plat::ConnectPlatform(world);
+  Game::Plat::AddPlatformLuaBindings(world.Service<engine::lua::LuaBindings>());
   UIKit::AddLauncherLuaBindings(world.Service<engine::lua::LuaBindings>());
 }
 
