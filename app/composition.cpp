@@ -10,6 +10,8 @@
 #include "shell/foundation/aribic_set_scale_x.h"
 #include "shell/launcher/bind_launcher.h"
 #include "shell/launcher/launcher_components.h"
+#include "shell/platform/bind_platform.h"
+#include "shell/platform/headless_java_side.h"
 #include "shell/platform/sdk/bind_sdk.h"
 
 namespace tarnwick {
@@ -23,6 +25,9 @@ void ComposeWorld(engine::World& world) {
   factory.Register<AribicSetScaleX>();
   UIKit::RegisterLauncherComponents(factory);
   UIKit::ConnectSceneHelper(world);
+  Game::Plat::ConnectPlatform(world);
+  Game::Plat::Android::ScriptHeadlessJavaSide(world);
+  Game::Plat::AddPlatformLuaBindings(world.Service<engine::lua::LuaBindings>());
   UIKit::AddLauncherLuaBindings(world.Service<engine::lua::LuaBindings>());
   Game::SDK::AddSdkLuaBindings(world.Service<engine::lua::LuaBindings>());
 }
