@@ -3,22 +3,26 @@
 #include "engine/core/component_factory.h"
 #include "engine/core/world.h"
 #include "engine/lua/binding/lua_bindings.h"
+#include "engine/physics/physics_components.h"
 #include "engine/render/render_components.h"
 #include "engine/ui/ui_components.h"
 #include "shell/foundation/aribic_set_scale_x.h"
 #include "shell/launcher/bind_launcher.h"
 #include "shell/launcher/launcher_components.h"
+#include "shell/platform/sdk/bind_sdk.h"
 
 namespace tarnwick {
 
 void ComposeWorld(engine::World& world) {
   auto& factory = world.Service<engine::ComponentFactory>();
   engine::RegisterRenderComponents(factory);
+  engine::RegisterPhysicsComponents(factory);
   engine::RegisterUiComponents(factory);
   factory.Register<AribicSetScaleX>();
   UIKit::RegisterLauncherComponents(factory);
   UIKit::ConnectSceneHelper(world);
   UIKit::AddLauncherLuaBindings(world.Service<engine::lua::LuaBindings>());
+  Game::SDK::AddSdkLuaBindings(world.Service<engine::lua::LuaBindings>());
 }
 
 }  // namespace tarnwick

@@ -15,4 +15,7 @@ std::string FileNameOf(const std::string& address);
 // The last segment of an address's path, without query or fragment.
 std::string LastPathSegment(const std::string& url);
 
+// A flag as the log writes it: "True" or "False".
+inline const char* BoolText(bool value) { return value ? "True" : "False"; }
+
 }  // namespace engine
