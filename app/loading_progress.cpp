@@ -7,8 +7,8 @@
 
 #include "engine/ui/graphics.h"
 #include "engine/ui/selectables.h"
-#include "shell/foundation/game_define.h"
 #include "shell/foundation/scene_helper.h"
+#include "shell/launcher/base_view.h"
 
 namespace tarnwick {
 
@@ -35,8 +35,7 @@ std::string Formatted(const char* format, double value) {
 }  // namespace
 
 std::optional<LoadingState> ReadLoadingView() {
-  const engine::Ref<engine::SceneObject> canvas = engine::SceneObject::Find("UICanvas");
-  const SceneHelper::GO panel = SceneHelper::FindChildGO(canvas, "NotchFit");
+  const SceneHelper::GO panel = Game::BaseView::ViewPanel();
   const SceneHelper::GO view = SceneHelper::FindChildGO(panel, "Launcher", false);
   if (!view || !view->ActiveInHierarchy()) return std::nullopt;
   LoadingState state;

@@ -15,7 +15,7 @@ struct LoadingState {
   bool operator==(const LoadingState&) const = default;
 };
 
-// The loading view ("Launcher" below "NotchFit" of the UI canvas) of the current World; none
+// The loading view ("Launcher" below the views' panel of the UI canvas) of the current World; none
 // while there is none.
 std::optional<LoadingState> ReadLoadingView();
 
