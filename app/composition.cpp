@@ -9,6 +9,7 @@
 #include "engine/ui/ui_components.h"
 #include "shell/foundation/aribic_set_scale_x.h"
 #include "shell/launcher/bind_launcher.h"
+#include "shell/launcher/game_entry.h"
 #include "shell/launcher/launcher_components.h"
 #include "shell/platform/sdk/bind_sdk.h"
 
@@ -22,6 +23,7 @@ void ComposeWorld(engine::World& world) {
   engine::RegisterUiComponents(factory);
   factory.Register<AribicSetScaleX>();
   UIKit::RegisterLauncherComponents(factory);
+  factory.Register<Game::GameEntry>();
   UIKit::ConnectSceneHelper(world);
   UIKit::AddLauncherLuaBindings(world.Service<engine::lua::LuaBindings>());
   Game::SDK::AddSdkLuaBindings(world.Service<engine::lua::LuaBindings>());
