@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/content/md5.h"
 #include "engine/core/expected.h"
 
 namespace tarnwick::pack {
@@ -39,7 +40,6 @@ struct BuiltContent {
 engine::Expected<BuiltContent> BuildContent(const std::string& sourceFolder,
                                             const std::string& outputFolder);
 
-// Lower-case hexadecimal MD5 of the bytes.
-std::string Md5Hex(const std::string& bytes);
+using engine::Md5Hex;
 
 }  // namespace tarnwick::pack
