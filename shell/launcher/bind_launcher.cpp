@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/lua/binding/binder.h"
+#include "shell/launcher/bind_game_launcher.h"
 #include "shell/launcher/bind_views.h"
 #include "shell/launcher/localization_manager.h"
 #include "shell/launcher/text_localization.h"
@@ -47,6 +48,7 @@ void BindLocalization(lua_State* L) {
 void AddLauncherLuaBindings(engine::lua::LuaBindings& bindings) {
   Common::Utils::AddLuaHostBindings(bindings);
   bindings.Add("UIKit.LocalizationManager", BindLocalization);
+  bindings.Add("Game.GameLauncher", Game::BindGameLauncher);
   bindings.Add("Game.Views", Game::BindViews);
 }
 
