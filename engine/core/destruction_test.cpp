@@ -124,5 +124,25 @@ TEST(Destruction, AMomentThatImmediatelyDestroysItsOwnObjectIsSafe) {
   }
 }
 
+TEST(Destruction, AnObjectAwaitsItsDeferredDestructionWithItsSubtree) {
+  testing::TestWorld world;
+  auto parent = SceneObject::Create("parent");
+  auto child = SceneObject::Create("child");
+  auto sibling = SceneObject::Create("sibling");
+  child->GetTransform().SetParent(&parent->GetTransform());
+  world->Destroy(*parent);
+  EXPECT_TRUE(parent->DestroyPending());
+  EXPECT_FALSE(child->DestroyPending());
+  EXPECT_TRUE(parent->AwaitingDestruction());
+  EXPECT_TRUE(child->AwaitingDestruction());
+  EXPECT_FALSE(sibling->AwaitingDestruction());
+  // Usable until the frame ends, then gone.
+  EXPECT_TRUE(parent);
+  world.Step();
+  EXPECT_FALSE(parent);
+  EXPECT_FALSE(child);
+  EXPECT_FALSE(sibling->AwaitingDestruction());
+}
+
 }  // namespace
 }  // namespace engine

@@ -21,6 +21,8 @@ class Object : public std::enable_shared_from_this<Object> {
 
   // True once the object has been destroyed; a Ref to it then compares equal to null.
   bool IsDestroyed() const { return destroyed_; }
+  // True from World::Destroy until the deferred destruction at the end of the frame.
+  bool DestroyPending() const { return destroyPending_ && !destroyed_; }
   World& GetWorld() const { return *world_; }
 
  protected:
@@ -40,6 +42,7 @@ class Object : public std::enable_shared_from_this<Object> {
   int instanceId_;
   std::string name_;
   bool destroyed_ = false;
+  bool destroyPending_ = false;
 };
 
 }  // namespace engine

@@ -82,6 +82,15 @@ bool SceneObject::KeptAcrossSceneLoads() const {
   return !IsDestroyed() && &GetScene() == &GetWorld().GetScenes().KeptScene();
 }
 
+bool SceneObject::AwaitingDestruction() const {
+  for (const SceneObject* object = this; object;) {
+    if (object->IsDestroyed() || object->destroying_ || object->DestroyPending()) return true;
+    const Transform* parent = object->transform_->GetParent().Get();
+    object = parent ? &parent->GetSceneObject() : nullptr;
+  }
+  return false;
+}
+
 Scene& SceneObject::GetScene() const {
   const SceneObject* root = &transform_->Root().GetSceneObject();
   return *root->scene_;

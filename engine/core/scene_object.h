@@ -46,6 +46,9 @@ class SceneObject final : public Object {
   void SetActive(bool active);
   // Whether the object lives in the scene of objects kept across scene loads.
   bool KeptAcrossSceneLoads() const;
+  // Whether this object or one above it is destroyed or waits for its deferred destruction:
+  // what a search for a live object should pass over.
+  bool AwaitingDestruction() const;
   // The scene of this object's root.
   Scene& GetScene() const;
 

@@ -131,7 +131,9 @@ void World::RunHooks(FramePhase phase) {
 }
 
 void World::Destroy(Object& object) {
-  if (!object.IsDestroyed()) pendingDestroys_.push_back(object.weak_from_this());
+  if (object.IsDestroyed()) return;
+  object.destroyPending_ = true;
+  pendingDestroys_.push_back(object.weak_from_this());
 }
 
 void World::DestroyImmediate(Object& object) {

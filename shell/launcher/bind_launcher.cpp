@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/lua/binding/binder.h"
+#include "shell/launcher/bind_views.h"
 #include "shell/launcher/localization_manager.h"
 #include "shell/launcher/text_localization.h"
 #include "shell/luahost/bind_luahost.h"
@@ -46,6 +47,7 @@ void BindLocalization(lua_State* L) {
 void AddLauncherLuaBindings(engine::lua::LuaBindings& bindings) {
   Common::Utils::AddLuaHostBindings(bindings);
   bindings.Add("UIKit.LocalizationManager", BindLocalization);
+  bindings.Add("Game.Views", Game::BindViews);
 }
 
 }  // namespace UIKit

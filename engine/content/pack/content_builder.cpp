@@ -11,11 +11,11 @@
 #include "engine/content/catalog_data.h"
 #include "engine/content/content_catalog.h"
 #include "engine/content/crc.h"
+#include "engine/content/pack/content_source.h"
+#include "engine/content/pack/pack_rules.h"
 #include "engine/core/file_io.h"
 #include "engine/core/json.h"
 #include "engine/core/path_safety.h"
-#include "engine/content/pack/content_source.h"
-#include "engine/content/pack/pack_rules.h"
 
 namespace tarnwick::pack {
 
@@ -43,6 +43,7 @@ namespace {
 
 constexpr const char* kLuaMap = "Assets/Configs/LuaMapFile.txt";
 constexpr const char* kVersionText = "version.txt";
+constexpr const char* kServerVersionText = "server-version.txt";
 constexpr const char* kPackRules = "pack.json";
 
 struct SourceAsset {
@@ -52,9 +53,9 @@ struct SourceAsset {
   std::string bytes;
 };
 
-// A file to copy into OUT/app as it is.
+// A file to copy into OUT as it is.
 struct CopiedFile {
-  fs::path target;  // relative to OUT/app
+  fs::path target;  // relative to OUT
   std::string bytes;
 };
 
@@ -132,8 +133,15 @@ Expected<std::vector<SourceAsset>> ReadAssets(const fs::path& source,
   return assets;
 }
 
-// Resources/ as it is, and the top-level files (the version text goes beside the catalog, where
-// it is read from).
+// Where a copied source file goes below OUT: the version text beside the packed catalog, where it
+// is read from, and the server's version text to the content server's root.
+fs::path CopyTarget(const std::string& key) {
+  if (key == kVersionText) return fs::path("app") / "aa" / kVersionText;
+  if (key == kServerVersionText) return fs::path("cdn") / kVersionText;
+  return fs::path("app") / key;
+}
+
+// Resources/ as it is, and the top-level files.
 Expected<std::vector<CopiedFile>> ReadCopiedFiles(const fs::path& source,
                                                   std::vector<std::string>& warnings) {
   auto resources = ListSourceFiles(source, source / "Resources", true, warnings);
@@ -146,9 +154,7 @@ Expected<std::vector<CopiedFile>> ReadCopiedFiles(const fs::path& source,
       if (file.key == kPackRules) continue;
       Expected<std::string> bytes = engine::ReadWholeFile(file.path);
       if (!bytes) return bytes.error();
-      copied.push_back(
-          {file.key == kVersionText ? fs::path("aa") / kVersionText : fs::path(file.key),
-           std::move(*bytes)});
+      copied.push_back({CopyTarget(file.key), std::move(*bytes)});
     }
   }
   return copied;
@@ -276,7 +282,9 @@ Expected<BuiltContent> Build(const fs::path& source, const fs::path& output) {
     if (Status written = WriteFile(path, bytes); !written) return written.error();
   }
   for (const CopiedFile& file : *copied) {
-    if (Status written = WriteFile(app / file.target, file.bytes); !written) return written.error();
+    if (Status written = WriteFile(output / file.target, file.bytes); !written) {
+      return written.error();
+    }
   }
   result.assetCount = assets->size();
   return result;

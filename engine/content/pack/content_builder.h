@@ -14,6 +14,8 @@ namespace tarnwick::pack {
 //                       assets no rule takes go to one bundle per folder under Assets/, named
 //                       by the folder's plain name (see BundleOf)
 //   SRC/Resources/...   built-in resources, copied to OUT/app/Resources/
+//   SRC/version.txt     the version text, copied to OUT/app/aa/version.txt
+//   SRC/server-version.txt  optional: the content server's version text, OUT/cdn/version.txt
 //   SRC/<other files>   copied into OUT/app/
 // Writes OUT/app/aa/{catalog.json, catalog.hash, settings.json, <name>.bundle} and
 // OUT/cdn/{catalog_1000.json, catalog_1000.hash, <name>.bundle}. The same source always gives

@@ -72,6 +72,19 @@ TEST_F(ContentBuilderTest, WritesThePackedAndServerTreesDeterministically) {
             std::string::npos);
 }
 
+TEST_F(ContentBuilderTest, TheServerVersionTextGoesOnlyToTheContentServer) {
+  const fs::path out = world.Root() / "out";
+  ASSERT_TRUE(BuildContent(source.string(), out.string()));
+  EXPECT_FALSE(fs::exists(out / "cdn/version.txt"));
+
+  testing::WriteText(source / "server-version.txt", "VersionInfo = { min_ver = \"1.0.0\" }");
+  ASSERT_TRUE(BuildContent(source.string(), out.string()));
+  EXPECT_EQ(testing::ReadText(out / "cdn/version.txt"), "VersionInfo = { min_ver = \"1.0.0\" }");
+  EXPECT_EQ(testing::ReadText(out / "app/aa/version.txt"), "return { channel = \"Default\" }");
+  EXPECT_FALSE(fs::exists(out / "app/server-version.txt"));
+  EXPECT_FALSE(fs::exists(out / "app/version.txt"));
+}
+
 TEST_F(ContentBuilderTest, APackedCatalogLoadsTextsAndPrefabsInLaterFrames) {
   BuildAndUse(world.Root() / "out");
   engine::ContentCatalog& catalog = world->Service<engine::ContentCatalog>();

@@ -4,6 +4,7 @@
 #include "engine/lua/binding/binder.h"
 #include "engine/math/color.h"
 #include "engine/math/quaternion.h"
+#include "engine/math/ray.h"
 #include "engine/math/rect.h"
 #include "engine/math/vector.h"
 
@@ -132,6 +133,14 @@ void BindRect(Binder& binder) {
       .Method("Overlaps", &Rect::Overlaps);
 }
 
+void BindRay(Binder& binder) {
+  binder.ValueClass<Ray>("Engine.Ray")
+      .Constructor<Vector3, Vector3>()
+      .Property("origin", &Ray::origin)
+      .Property("direction", &Ray::direction)
+      .Method("GetPoint", &Ray::GetPoint);
+}
+
 void BindColor(Binder& binder) {
   auto bound = binder.ValueClass<Color>("Engine.Color");
   bound.Constructor<>()
@@ -173,6 +182,7 @@ void BindMathTypes(lua_State* L) {
   BindQuaternion(binder);
   BindColor(binder);
   BindRect(binder);
+  BindRay(binder);
 }
 
 }  // namespace engine::lua
