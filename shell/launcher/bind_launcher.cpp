@@ -6,6 +6,7 @@
 
 #include "engine/lua/binding/binder.h"
 #include "shell/launcher/bind_views.h"
+#include "shell/launcher/bind_game_launcher.h"
 #include "shell/launcher/localization_manager.h"
 #include "shell/launcher/text_localization.h"
 #include "shell/luahost/bind_luahost.h"
@@ -48,6 +49,7 @@ void AddLauncherLuaBindings(engine::lua::LuaBindings& bindings) {
   Common::Utils::AddLuaHostBindings(bindings);
   bindings.Add("UIKit.LocalizationManager", BindLocalization);
   bindings.Add("Game.Views", Game::BindViews);
+  bindings.Add("Game.GameLauncher", Game::BindGameLauncher);
 }
 
 }  // namespace UIKit

@@ -1,21 +1,23 @@
 #include "engine/content/pack/content_builder.h"
 
-#include <openssl/evp.h>
-
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <map>
+#include <optional>
 
 #include "engine/content/bundle_writer.h"
 #include "engine/content/catalog_data.h"
 #include "engine/content/content_catalog.h"
 #include "engine/content/crc.h"
+#include "engine/content/legacy_bundle_name.h"
 #include "engine/content/pack/content_source.h"
+#include "engine/content/pack/legacy_pack.h"
 #include "engine/content/pack/pack_rules.h"
 #include "engine/core/file_io.h"
 #include "engine/core/json.h"
 #include "engine/core/path_safety.h"
+#include "engine/core/text.h"
 
 namespace tarnwick::pack {
 
@@ -25,19 +27,6 @@ using engine::Expected;
 using engine::Failure;
 using engine::Json;
 using engine::Status;
-
-std::string Md5Hex(const std::string& bytes) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_md5(), nullptr);
-  static const char* kHex = "0123456789abcdef";
-  std::string hex;
-  for (unsigned int i = 0; i < length; ++i) {
-    hex += kHex[digest[i] >> 4];
-    hex += kHex[digest[i] & 15];
-  }
-  return hex;
-}
 
 namespace {
 
@@ -65,12 +54,6 @@ struct BuiltBundle {
   std::vector<const SourceAsset*> assets;
 };
 
-std::string Lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
-}
-
 fs::path Resolved(const std::string& folder) {
   std::error_code failed;
   const fs::path absolute = fs::absolute(folder, failed);
@@ -96,7 +79,7 @@ std::pair<std::string, std::string> TypesOf(const std::string& key) {
       {".spriteatlas", {"SpriteAtlas", "SpriteAtlas"}},
       {".audioclip", {"AudioClip", "AudioClip"}},
   };
-  auto found = kByExtension.find(Lower(fs::path(key).extension().string()));
+  auto found = kByExtension.find(engine::ToLowerAscii(fs::path(key).extension().string()));
   return found == kByExtension.end() ? std::pair<std::string, std::string>{"TextAsset", "TextAsset"}
                                      : found->second;
 }
@@ -105,7 +88,8 @@ std::pair<std::string, std::string> TypesOf(const std::string& key) {
 SourceAsset ScriptList(const std::vector<SourceAsset>& assets) {
   Json scripts = Json::array();
   for (const SourceAsset& asset : assets) {
-    if (asset.key.rfind("Assets/Scripts/", 0) == 0 && Lower(asset.key).ends_with(".txt")) {
+    if (asset.key.rfind("Assets/Scripts/", 0) == 0 &&
+        engine::ToLowerAscii(asset.key).ends_with(".txt")) {
       scripts.push_back(asset.key);
     }
   }
@@ -168,7 +152,7 @@ Expected<std::map<std::string, BuiltBundle>> GroupIntoBundles(
   std::map<std::string, std::string> byLowerName;
   for (const SourceAsset& asset : assets) {
     const std::string name = BundleOf(asset.key, rules);
-    const auto [seen, isNew] = byLowerName.emplace(Lower(name), name);
+    const auto [seen, isNew] = byLowerName.emplace(engine::ToLowerAscii(name), name);
     if (seen->second != name) {
       return Failure("the bundle names '" + seen->second + "' and '" + name +
                      "' differ only in letter case");
@@ -252,8 +236,18 @@ Expected<BuiltContent> Build(const fs::path& source, const fs::path& output) {
   if (!assets) return assets.error();
   auto rules = ReadPackRules(source / kPackRules);
   if (!rules) return rules.error();
-  auto byName = GroupIntoBundles(*assets, *rules);
+  auto byName = GroupIntoBundles(*assets, rules->bundles);
   if (!byName) return byName.error();
+  std::optional<LegacyPlan> legacy;
+  if (rules->legacy) {
+    std::vector<LegacyAsset> legacyAssets;
+    for (const SourceAsset& asset : *assets) {
+      legacyAssets.push_back({asset.key, asset.bundleType, &asset.bytes});
+    }
+    auto plan = PlanLegacyBundles(legacyAssets, *rules->legacy);
+    if (!plan) return plan.error();
+    legacy = std::move(*plan);
+  }
   auto copied = ReadCopiedFiles(source, result.warnings);
   if (!copied) return copied.error();
 
@@ -285,6 +279,12 @@ Expected<BuiltContent> Build(const fs::path& source, const fs::path& output) {
     if (Status written = WriteFile(output / file.target, file.bytes); !written) {
       return written.error();
     }
+  }
+  if (legacy) {
+    if (Status written = WriteLegacyBundles(*legacy, app / engine::kLegacyPackedFolder); !written) {
+      return written.error();
+    }
+    for (const auto& [name, bundleAssets] : legacy->bundles) result.legacyBundles.push_back(name);
   }
   result.assetCount = assets->size();
   return result;
