@@ -10,6 +10,7 @@
 #include "shell/luahost/bind_luahost.h"
 #include "shell/platform/sdk/adjust_help.h"
 #include "shell/platform/sdk/aihelp_sdk.h"
+#include "shell/platform/sdk/android_sdk_util.h"
 #include "shell/platform/sdk/facebook_util.h"
 #include "shell/platform/sdk/firebase_help.h"
 #include "shell/platform/sdk/sdk_manager.h"
@@ -168,6 +169,12 @@ void BindLoginsAndSupport(engine::lua::Binder& binder) {
       .StaticMethod("ShowFAQs", &A::ShowFAQs)
       .StaticMethod("GetNotificationMessageCount", &A::GetNotificationMessageCount)
       .StaticMethod("SetPushTokenAndPlatform", &A::SetPushTokenAndPlatform);
+  using B = AndroidSdkUtil;
+  binder.Class<B>("Game.SDK.AndroidSdkUtil")
+      .StaticMethod("Bilibili_Login", &B::Bilibili_Login)
+      .StaticMethod("Bilibili_Logout", &B::Bilibili_Logout)
+      .StaticMethod("Bilibili_NotifyZone", &B::Bilibili_NotifyZone)
+      .StaticMethod("Bilibili_CreateRole", &B::Bilibili_CreateRole);
 }
 
 void BindManager(engine::lua::Binder& binder) {
