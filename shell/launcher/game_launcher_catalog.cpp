@@ -142,6 +142,7 @@ engine::Routine GameLauncher::LoadRuntimeData() {
   engine::LogInfo(fmt::format("dataHandler Status->{0}", StatusText(handle)));
   engine::LogInfo(fmt::format("dataHandler Result->{0}", data ? data->Write() : ""));
   if (!Succeeded(handle) || !data) {
+    ReleaseFailed(handle);
     ShowFailure([this] { StartRoutine(LoadRuntimeData()); });
     co_return;
   }
@@ -218,6 +219,7 @@ engine::Routine GameLauncher::CheckCatalog(engine::RuntimeData runtimeData) {
   engine::LogInfo(fmt::format("checkHandler status->{0}", StatusText(check)));
   const auto* remote = check.ValueAs<std::string>();
   if (!Succeeded(check) || !remote) {
+    ReleaseFailed(check);
     ShowFailure([this, runtimeData] { StartRoutine(CheckCatalog(runtimeData)); });
     co_return;
   }

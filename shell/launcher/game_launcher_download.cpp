@@ -37,6 +37,7 @@ engine::Routine GameLauncher::CheckUpdateHandler() {
   engine::LogInfo(fmt::format("updateHandler Status->{0}", StatusText(updateHandler)));
   const auto* map = updateHandler.ValueAs<std::shared_ptr<engine::ResourceLocationMap>>();
   if (!Succeeded(updateHandler) || !map || !*map) {
+    ReleaseFailed(updateHandler);
     ShowFailure([this] { StartRoutine(UpdateCatalogs(updatePath_)); });
     co_return;
   }
@@ -56,6 +57,7 @@ engine::Routine GameLauncher::GetDownloadSize(Keys keys) {
   engine::LogInfo(fmt::format("sizeHadler Status->{0}", StatusText(handle)));
   const auto* bytes = handle.ValueAs<std::int64_t>();
   if (!Succeeded(handle) || !bytes) {
+    ReleaseFailed(handle);
     ShowFailure([this] { StartRoutine(CheckUpdateHandler()); });
     co_return;
   }

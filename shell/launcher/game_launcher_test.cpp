@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -326,6 +327,52 @@ TEST_F(LauncherTest, TheTapChannelWaitsForConsentBeforeTheCatalogHash) {
   Settle();
   EXPECT_EQ(Requests("/cdn/catalog_1000.hash"), 2);
   EXPECT_FALSE(GameLauncher::Instance().WaitingForConsent());
+}
+
+// A step that fails at a definite moment shows the failure popup, whose button retries it.
+class FailedStep : public LauncherTest, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(FailedStep, TheFailurePopupRetriesTheStepThatFailed) {
+  ServeContent("v1");
+  const std::string failure = GetParam();
+  if (failure == "remote hash") content.ServeStatus("/cdn/catalog_1000.hash", 500);
+  if (failure == "catalog") content.ServeStatus("/cdn/catalog_1000.json", 404);
+  if (failure == "catalog not matching its hash") {
+    content.ServeText("/cdn/catalog_1000.json",
+                      testing::ReadText(Out("v1") / "cdn/catalog_1000.json") + " ");
+  }
+  Start();
+  EXPECT_EQ(WaitForPopup(), std::pair(std::string(), std::string("download failed")));
+  EXPECT_FALSE(fs::exists(Cache() / "catalog_1000.json"));
+  EXPECT_EQ(GameLauncher::ReadPersistentValue("content"), "0");
+
+  ServeContent("v1");
+  Click();
+  ASSERT_TRUE(RanContent("v1"));
+  EXPECT_EQ(testing::ReadText(Cache() / "catalog_1000.json"),
+            testing::ReadText(Out("v1") / "cdn/catalog_1000.json"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Launcher, FailedStep,
+                         ::testing::Values("remote hash", "catalog",
+                                           "catalog not matching its hash"),
+                         [](const auto& info) {
+                           std::string name = info.param;
+                           std::replace(name.begin(), name.end(), ' ', '_');
+                           return name;
+                         });
+
+TEST(LauncherTexts, DownloadedTextsFillOnlyTheirNumberedPlaceholders) {
+  EXPECT_EQ(FillPlaceholders("a {x} {0} {3} {{1}} {0}", {"A", "B"}), "a {x} A {3} {B} A");
+  EXPECT_EQ(FillPlaceholders("{0", {"A"}), "{0");
+  EXPECT_EQ(FillPlaceholders(GameLauncher::kDefaultFormat,
+                             {Megabytes(2621440), Megabytes(10485760), PlainDecimal(25)}),
+            "2.50/10.00MB(25%)");
+  EXPECT_EQ(FillPlaceholders(GameLauncher::kShortFormat,
+                             {Megabytes(2621440), Megabytes(10485760), PlainDecimal(25)}),
+            "2.50/10.00MB");
+  EXPECT_EQ(PlainDecimal(std::floor(0.123456f * 10000) / 100), "12.34");
+  EXPECT_EQ(PlainDecimal(100), "100");
 }
 
 // Content packed as version 1 is installed; the content server has version 2, whose script bundle
