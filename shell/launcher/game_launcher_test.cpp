@@ -25,6 +25,7 @@
 #include "shell/foundation/game_define.h"
 #include "shell/launcher/base_view.h"
 #include "shell/launcher/launcher_components.h"
+#include "testing/dev_server_process.h"
 #include "testing/files.h"
 #include "testing/local_http_server.h"
 #include "testing/test_world.h"
@@ -441,6 +442,30 @@ INSTANTIATE_TEST_SUITE_P(Downloader, UpdateRoad, ::testing::Values("true", "fals
                          [](const auto& info) {
                            return std::string(info.param) == "true" ? "Own" : "Catalog";
                          });
+
+TEST_F(LauncherTest, TheDevServerPlaysGatewayAndContentServerForAnUpdate) {
+  testing::WriteText(Source() / "server-version.txt", "VersionInfo = { min_ver = \"1.0.0\", }");
+  Pack(Release{}, "v2", "v2");
+  testing::WriteText(files.Root() / "server-settings.json",
+                     engine::Json{{"aesKey", kKey}, {"aesIv", kIv}}.dump());
+  testing::DevServerProcess server(TARNWICK_DEVSERVER_PATH,
+                                   {"--cdn", (Out("v2") / "cdn").string(), "--settings",
+                                    (files.Root() / "server-settings.json").string()},
+                                   files.Root() / "devserver");
+  ASSERT_TRUE(server.Started()) << server.Errors();
+  Gateways() = {server.Address() + "/update_addr?"};
+  Start();
+  ASSERT_TRUE(WaitForPopup());
+  EXPECT_EQ(WaitForPopup()->first, "new content");
+  Click();
+  ASSERT_TRUE(RanContent("v2"));
+  EXPECT_EQ(GameDefine::ASSETS_CDN_URL(), server.Address());
+  EXPECT_EQ(server.RequestCount("/update_addr"), 1);
+  EXPECT_EQ(server.RequestCount("/version.txt"), 1);
+  EXPECT_EQ(server.RequestCount("/catalog_1000.json"), 1);
+  EXPECT_EQ(server.RequestCount("/scripts.bundle"), 1);
+  EXPECT_EQ(server.RequestCount("/res.bundle"), 0);
+}
 
 }  // namespace
 }  // namespace Game
