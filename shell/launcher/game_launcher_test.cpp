@@ -16,13 +16,16 @@
 #include "engine/core/component_factory.h"
 #include "engine/core/json.h"
 #include "engine/core/text.h"
+#include "engine/ui/graphics.h"
 #include "engine/ui/popup_driver.h"
+#include "engine/ui/selectables.h"
 #include "engine/ui/ui_components.h"
 #include "engine/web/web_catalog.h"
 #include "shell/content/aes.h"
 #include "shell/content/res_manager.h"
 #include "shell/foundation/aribic_set_scale_x.h"
 #include "shell/foundation/game_define.h"
+#include "shell/foundation/scene_helper.h"
 #include "shell/launcher/base_view.h"
 #include "shell/launcher/launcher_components.h"
 #include "testing/dev_server_process.h"
@@ -153,6 +156,18 @@ class LauncherTest : public ::testing::Test {
     const engine::PopupContents popup = engine::ReadPopup(*OpenPopup());
     return std::pair(popup.LabelText("TxtTitle").value_or(""),
                      popup.LabelText("TxtInfo").value_or(""));
+  }
+
+  // The loading view's progress line and bar.
+  std::string ProgressLine() {
+    auto label = Common::Utils::SceneHelper::GetTheChildComponent<engine::RichTextLabel>(
+        GameDefine::UICanvas(), "TxtProgress");
+    return label == nullptr ? "" : label->Text();
+  }
+  float ProgressBar() {
+    auto slider = Common::Utils::SceneHelper::GetTheChildComponent<engine::Slider>(
+        GameDefine::UICanvas(), "SplashBar");
+    return slider == nullptr ? -1 : slider->Value();
   }
 
   void Click(const std::string& button = "BtnConfirm") {
@@ -401,6 +416,8 @@ class UpdateRoad : public LauncherTest, public ::testing::WithParamInterface<con
 TEST_P(UpdateRoad, TheAcceptedDownloadRunsTheNewContentAndASecondStartFetchesNothingMore) {
   Start();
   EXPECT_EQ(WaitForPopup(), SizePopup());
+  EXPECT_EQ(ProgressLine(), "verifying 100%");  // the catalog download's last report
+  EXPECT_FLOAT_EQ(ProgressBar(), 1);
   EXPECT_EQ(Requests("/cdn/scripts.bundle"), 0);
   Click();
   ASSERT_TRUE(RanContent("v2"));
@@ -436,6 +453,25 @@ TEST_P(UpdateRoad, AFailedBundleDownloadOffersAMeasureAgainThatLeadsBackToTheSiz
   EXPECT_EQ(WaitForPopup(), SizePopup());
   Click();
   ASSERT_TRUE(RanContent("v2"));
+}
+
+TEST_F(LauncherTest, TheOwnDownloaderReportsItsBytesInTheProgressLineAndBar) {
+  Pack(Release{}, "v2", "v2");
+  ServeContent("v2");
+  const std::string bundle = testing::ReadText(Out("v2") / "cdn/scripts.bundle");
+  const std::size_t half = bundle.size() / 2;
+  content.ServeChunked("/cdn/scripts.bundle", {bundle.substr(0, half), bundle.substr(half)}, true);
+  Start();
+  ASSERT_TRUE(WaitForPopup());
+  Click();
+  const float percent = std::floor(static_cast<float>(half) / bundle.size() * 10000) / 100;
+  const std::string line = "downloading " + Megabytes(half) + "/" + Megabytes(bundle.size()) +
+                           "MB(" + PlainDecimal(percent) + "%)";
+  EXPECT_TRUE(RunUntil([&] { return ProgressLine() == line; })) << ProgressLine();
+  EXPECT_NEAR(ProgressBar(), percent / 100, 1e-6);
+  content.Release();
+  ASSERT_TRUE(RanContent("v2"));
+  EXPECT_EQ(ProgressLine(), "loading");
 }
 
 INSTANTIATE_TEST_SUITE_P(Downloader, UpdateRoad, ::testing::Values("true", "false"),
