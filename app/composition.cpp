@@ -3,6 +3,7 @@
 #include "engine/core/component_factory.h"
 #include "engine/core/world.h"
 #include "engine/lua/binding/lua_bindings.h"
+#include "engine/media/media_components.h"
 #include "engine/physics/physics_components.h"
 #include "engine/render/render_components.h"
 #include "engine/ui/ui_components.h"
@@ -17,6 +18,7 @@ void ComposeWorld(engine::World& world) {
   auto& factory = world.Service<engine::ComponentFactory>();
   engine::RegisterRenderComponents(factory);
   engine::RegisterPhysicsComponents(factory);
+  engine::RegisterMediaComponents(factory);
   engine::RegisterUiComponents(factory);
   factory.Register<AribicSetScaleX>();
   UIKit::RegisterLauncherComponents(factory);

@@ -9,7 +9,7 @@ PACKAGES=(
   liblua5.4-dev lua-lpeg-dev lua-socket-dev
   rapidjson-dev nlohmann-json3-dev libtsl-ordered-map-dev libfmt-dev libglm-dev
   libcurl4-openssl-dev libcpp-httplib-dev libssl-dev
-  zlib1g-dev libzip-dev libpng-dev
+  zlib1g-dev libzip-dev libpng-dev libjpeg62-turbo-dev
   librecast-dev libenet-dev
   libcli11-dev
   tzdata

@@ -60,6 +60,15 @@ Expected<std::shared_ptr<AssetBundle>> AssetBundle::LoadFromMemory(
   return Open(std::move(bytes), crc, "AssetBundle in memory");
 }
 
+LoadRequest<AssetBundle> AssetBundle::LoadFromFileAsync(const std::string& path) {
+  return LoadRequest<AssetBundle>::Start([path]() -> std::shared_ptr<AssetBundle> {
+    Expected<std::shared_ptr<AssetBundle>> bundle = LoadFromFile(path);
+    if (bundle) return *bundle;
+    World::Current().GetLog().Error(bundle.error().message);
+    return nullptr;
+  });
+}
+
 Expected<std::shared_ptr<AssetBundle>> AssetBundle::Open(std::vector<std::uint8_t> bytes,
                                                          std::optional<std::uint32_t> crc,
                                                          const std::string& source) {
@@ -134,6 +143,10 @@ void AssetBundle::AddToIndex(std::string name, std::string type, const std::stri
         fmt::format("asset '{0}' names the entry '{1}', which the archive lacks", name, entry));
   }
   positions_.emplace(name, index_.size());
+  if (const size_t slash = name.rfind('/'); slash != std::string::npos) {
+    auto [named, isNew] = byFileName_.emplace(name.substr(slash + 1), index_.size());
+    if (!isNew) named->second = kAmbiguous;
+  }
   index_.push_back({std::move(name), std::move(type), static_cast<std::uint64_t>(found)});
 }
 
@@ -153,8 +166,10 @@ std::vector<std::uint8_t> AssetBundle::ReadEntry(std::uint64_t entry) const {
 }
 
 const AssetBundle::IndexEntry* AssetBundle::Find(const std::string& name) const {
-  auto found = positions_.find(name);
-  return found == positions_.end() ? nullptr : &index_[found->second];
+  if (auto found = positions_.find(name); found != positions_.end()) return &index_[found->second];
+  auto named = byFileName_.find(name);
+  if (named == byFileName_.end() || named->second == kAmbiguous) return nullptr;
+  return &index_[named->second];
 }
 
 bool AssetBundle::Contains(const std::string& name) const { return Find(name) != nullptr; }
@@ -174,6 +189,12 @@ std::shared_ptr<Asset> AssetBundle::LoadAsset(const std::string& name, std::stri
   const IndexEntry* entry = Find(name);
   if (!entry || !TypeMatches(typeName, entry->type)) return nullptr;
   return Load(*entry);
+}
+
+LoadRequest<Asset> AssetBundle::LoadAssetAsync(const std::string& name, std::string_view typeName) {
+  auto self = std::static_pointer_cast<AssetBundle>(shared_from_this());
+  return LoadRequest<Asset>::Start(
+      [self, name, type = std::string(typeName)] { return self->LoadAsset(name, type); });
 }
 
 std::shared_ptr<Asset> AssetBundle::Load(const IndexEntry& found) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/content/asset.h"
+#include "engine/content/deferred_load.h"
 #include "engine/core/expected.h"
 #include "engine/core/object.h"
 
@@ -40,8 +41,14 @@ class AssetBundle : public Object {
   static Expected<std::shared_ptr<AssetBundle>> LoadFromMemory(
       std::vector<std::uint8_t> bytes, std::optional<std::uint32_t> crc = std::nullopt);
 
+  // LoadFromFile in the next frame's content phase; a refusal is logged as an error and gives
+  // no bundle.
+  static LoadRequest<AssetBundle> LoadFromFileAsync(const std::string& path);
+
   ~AssetBundle() override;
 
+  // Every lookup by name takes an asset's full name, or its file name alone ("bg.png" for
+  // "Assets/UI/bg.png") when no asset has that full name and exactly one has that file name.
   bool Contains(const std::string& name) const;
   // In index order.
   std::vector<std::string> GetAllAssetNames() const;
@@ -56,6 +63,8 @@ class AssetBundle : public Object {
   std::shared_ptr<T> LoadAsset(const std::string& name) {
     return std::dynamic_pointer_cast<T>(LoadAsset(name, T::kTypeName));
   }
+  // LoadAsset in the next frame's content phase.
+  LoadRequest<Asset> LoadAssetAsync(const std::string& name, std::string_view typeName = kAnyType);
   // Every asset of the type that loads, in index order.
   std::vector<std::shared_ptr<Asset>> LoadAllAssets(std::string_view typeName = kAnyType);
   // The parts of an asset that are assets themselves, of the element type: a sprite atlas's
@@ -93,7 +102,9 @@ class AssetBundle : public Object {
   std::vector<std::uint8_t> bytes_;  // the archive reads from these, so they outlive it
   std::unique_ptr<zip, ArchiveCloser> archive_;
   std::vector<IndexEntry> index_;
+  static constexpr std::size_t kAmbiguous = static_cast<std::size_t>(-1);
   std::map<std::string, std::size_t, std::less<>> positions_;
+  std::map<std::string, std::size_t, std::less<>> byFileName_;  // kAmbiguous when shared
   std::map<std::string, std::shared_ptr<Asset>, std::less<>> loaded_;
   std::set<std::string, std::less<>> loading_;  // to refuse an asset that refers to itself
 };

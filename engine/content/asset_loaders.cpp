@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "engine/content/asset_bundle.h"
+#include "engine/content/asset_bundle_manifest.h"
 #include "engine/content/assets.h"
 #include "engine/core/json.h"
 
@@ -144,6 +145,7 @@ AssetLoaders::AssetLoaders() {
   Register(std::string(SpriteAtlas::kTypeName), LoadSpriteAtlas);
   Register(std::string(Material::kTypeName), LoadMaterial);
   Register(std::string(AudioClip::kTypeName), LoadAudioClip);
+  RegisterManifestLoader(*this);
 }
 
 void AssetLoaders::Register(std::string typeName, Loader loader) {

@@ -26,6 +26,7 @@ class AssetBundle;
 //                   "colors": {"_Color": [r, g, b, a]}, "textures": {"_MainTex": "<asset>"},
 //                   "keywords": [...]}
 //   "AudioClip":   {"length": 1.5, "frequency": 44100, "channels": 2, "samples": 66150}
+//   "AssetBundleManifest": see asset_bundle_manifest.h
 // A sprite's rect must lie inside its texture; pivot and pixelsPerUnit may be left out.
 class AssetLoaders {
  public:

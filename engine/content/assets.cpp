@@ -20,10 +20,13 @@ std::string_view TextAsset::Text() const {
   return text;
 }
 
-Texture2D::Texture2D(std::string name, int width, int height)
-    : Asset(std::move(name)), width_(width), height_(height) {
+Texture2D::Texture2D(std::string name, int width, int height, TextureFormat format)
+    : Asset(std::move(name)), format_(format), width_(width), height_(height) {
   if (width < 0 || height < 0) throw std::invalid_argument("A texture's size cannot be negative");
   pixels_.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
+  if (format_ == TextureFormat::RGB24) {
+    for (std::size_t alpha = 3; alpha < pixels_.size(); alpha += 4) pixels_[alpha] = 0xFF;
+  }
 }
 
 std::size_t Texture2D::Offset(int x, int y) const {
@@ -47,7 +50,7 @@ void Texture2D::SetPixel(int x, int y, Color32 color) {
   p[0] = color.r;
   p[1] = color.g;
   p[2] = color.b;
-  p[3] = color.a;
+  p[3] = format_ == TextureFormat::RGB24 ? 0xFF : color.a;
 }
 
 namespace {
@@ -73,7 +76,7 @@ void ReadPngBytes(png_structp png, png_bytep out, png_size_t count) {
 // destructor. The header step asks libpng to deliver every colour type as 8-bit RGBA.
 bool ReadPngHeader(png_structp png, png_infop info) {
   if (setjmp(png_jmpbuf(png))) return false;
-  png_set_user_limits(png, Texture2D::kMaxPngSide, Texture2D::kMaxPngSide);
+  png_set_user_limits(png, Texture2D::kMaxImageSide, Texture2D::kMaxImageSide);
   png_read_info(png, info);
   png_set_expand(png);  // palettes, grey below 8 bits and tRNS transparency
   png_set_scale_16(png);
@@ -126,11 +129,17 @@ std::shared_ptr<Texture2D> Texture2D::FromPng(std::string name,
 
 bool Texture2D::LoadImage(const std::vector<std::uint8_t>& bytes) {
   auto decoded = FromPng(Name(), bytes);
+  if (!decoded) decoded = FromJpeg(Name(), bytes);
   if (!decoded) return false;
-  width_ = decoded->width_;
-  height_ = decoded->height_;
-  pixels_ = std::move(decoded->pixels_);
+  TakeImage(std::move(*decoded));
   return true;
+}
+
+void Texture2D::TakeImage(Texture2D&& decoded) {
+  format_ = decoded.format_;
+  width_ = decoded.width_;
+  height_ = decoded.height_;
+  pixels_ = std::move(decoded.pixels_);
 }
 
 std::vector<std::uint8_t> Texture2D::EncodeToPng() const {

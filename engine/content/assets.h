@@ -30,38 +30,50 @@ class TextAsset : public Asset {
   std::vector<std::uint8_t> bytes_;
 };
 
-// An RGBA8 image. Pixel (0, 0) is the bottom-left one, as in texture coordinates and sprite
-// rects, so Pixels() holds rows from the bottom up, four bytes (R, G, B, A) a pixel.
+// What a texture's pixels hold; an RGB24 texture has no alpha and reads as opaque.
+enum class TextureFormat { RGB24 = 3, RGBA32 = 4 };
+
+// An image of 8-bit channels. Pixel (0, 0) is the bottom-left one, as in texture coordinates
+// and sprite rects, so Pixels() holds rows from the bottom up, four bytes (R, G, B, A) a pixel
+// in either format (the alpha of an RGB24 texture stays 255).
 class Texture2D : public Asset {
   ENGINE_ASSET(Texture2D)
 
-  // Largest width or height FromPng accepts, so a hostile header cannot demand a huge buffer.
-  static constexpr int kMaxPngSide = 8192;
+  // Largest width or height the image decoders accept, so a hostile header cannot demand a
+  // huge buffer.
+  static constexpr int kMaxImageSide = 8192;
 
-  // Transparent black; throws std::invalid_argument for a negative size.
-  Texture2D(std::string name, int width, int height);
+  // Black, transparent unless RGB24; throws std::invalid_argument for a negative size.
+  Texture2D(std::string name, int width, int height, TextureFormat format = TextureFormat::RGBA32);
 
-  // Any PNG colour type and bit depth, converted to RGBA8 without gamma correction; nullptr when
-  // the bytes are not a complete, valid PNG.
+  // Any PNG colour type and bit depth, as RGBA32 without gamma correction; nullptr when the
+  // bytes are not a complete, valid PNG.
   static std::shared_ptr<Texture2D> FromPng(std::string name,
                                             const std::vector<std::uint8_t>& bytes);
-  // Replaces size and pixels with the image's; false, leaving the texture as it was, when the
-  // bytes are not an image FromPng accepts.
+  // A greyscale or colour (YCbCr, RGB) baseline or progressive JPEG, as RGB24; nullptr when the
+  // bytes are not a complete, valid JPEG of that kind.
+  static std::shared_ptr<Texture2D> FromJpeg(std::string name,
+                                             const std::vector<std::uint8_t>& bytes);
+  // Replaces format, size and pixels with those of the PNG or JPEG image; false, leaving the
+  // texture as it was, when the bytes are neither.
   bool LoadImage(const std::vector<std::uint8_t>& bytes);
   // An 8-bit RGBA PNG; empty for a texture without pixels, which PNG cannot hold.
   std::vector<std::uint8_t> EncodeToPng() const;
 
+  TextureFormat Format() const { return format_; }
   int Width() const { return width_; }
   int Height() const { return height_; }
   const std::vector<std::uint8_t>& Pixels() const { return pixels_; }
 
-  // Throw std::out_of_range outside the texture.
+  // Throw std::out_of_range outside the texture. An RGB24 texture keeps alpha 255.
   Color32 GetPixel(int x, int y) const;
   void SetPixel(int x, int y, Color32 color);
 
  private:
   std::size_t Offset(int x, int y) const;
+  void TakeImage(Texture2D&& decoded);
 
+  TextureFormat format_;
   int width_;
   int height_;
   std::vector<std::uint8_t> pixels_;

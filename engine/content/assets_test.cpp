@@ -103,14 +103,14 @@ TEST(Texture2D, RefusesDataThatIsNotACompleteValidPng) {
   truncated.resize(valid.size() / 2);
   auto corrupted = valid;
   corrupted[valid.size() - 20] ^= 0xFF;  // inside the image data, so its CRC no longer holds
-  const std::vector<std::uint8_t> tooWidePixels(Texture2D::kMaxPngSide + 1);
+  const std::vector<std::uint8_t> tooWidePixels(Texture2D::kMaxImageSide + 1);
   const std::vector<std::vector<std::uint8_t>> cases = {
       {},
       Bytes("not a png at all"),
       {valid.begin(), valid.begin() + 8},
       truncated,
       corrupted,
-      WritePng(Texture2D::kMaxPngSide + 1, 1, PNG_FORMAT_GRAY, tooWidePixels.data()),
+      WritePng(Texture2D::kMaxImageSide + 1, 1, PNG_FORMAT_GRAY, tooWidePixels.data()),
   };
   for (std::size_t i = 0; i < cases.size(); ++i) {
     EXPECT_EQ(Texture2D::FromPng("t", cases[i]), nullptr) << "case " << i;

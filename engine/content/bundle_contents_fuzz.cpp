@@ -18,8 +18,9 @@
 namespace {
 
 constexpr std::string_view kSeparator = "\n=====\n";
-constexpr const char* kTypes[] = {"TextAsset", "Texture2D", "Sprite",      "SpriteAtlas",
-                                  "Material",  "AudioClip", "PrefabAsset", "Object"};
+constexpr const char* kTypes[] = {"TextAsset",   "Texture2D", "Sprite",
+                                  "SpriteAtlas", "Material",  "AudioClip",
+                                  "PrefabAsset", "Object",    "AssetBundleManifest"};
 
 std::vector<std::string_view> Split(std::string_view input) {
   std::vector<std::string_view> parts;

@@ -20,6 +20,7 @@ class AssetBundle;
 class ResourceRequest {
  public:
   bool IsDone() const { return state_->done; }
+  float Progress() const { return state_->done ? 1.0f : 0.0f; }
   // The loaded asset once done; null before, and when nothing loads from the path.
   std::shared_ptr<engine::Asset> Asset() const { return state_->asset; }
   // Runs in a frame's content phase once the request is done: never inside this call, nor

@@ -1,6 +1,15 @@
 #include "engine/core/text.h"
 
+#include <algorithm>
+#include <cctype>
+
 namespace engine {
+
+std::string ToLowerAscii(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
+}
 
 std::string ReplaceAll(std::string text, std::string_view from, std::string_view to) {
   if (from.empty()) return text;

@@ -9,6 +9,9 @@ namespace engine {
 // searched again.
 std::string ReplaceAll(std::string text, std::string_view from, std::string_view to);
 
+// The text with ASCII letters in lower case; other bytes stay as they are.
+std::string ToLowerAscii(std::string text);
+
 // The text after the last "/" (all of it without one): an address's or a path's file name.
 std::string FileNameOf(const std::string& address);
 

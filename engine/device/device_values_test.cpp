@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <optional>
+#include <string>
+#include <vector>
+
 namespace {
 
 TEST(SystemLanguageOfLocale, NamesTheLanguageOfALocale) {
@@ -23,6 +27,28 @@ TEST(SystemLanguageOfLocale, NamesTheLanguageOfALocale) {
     EXPECT_EQ(engine::SystemLanguageOfLocale(locale), name) << locale;
 }
 
+TEST(RegionOfLocale, TakesTheTwoLetterTerritory) {
+  const std::pair<const char*, std::optional<std::string>> cases[] = {
+      {"en_GB.UTF-8", "GB"},     {"pt_BR", "BR"},           {"sr_RS@latin", "RS"},
+      {"zh-tw", "TW"},           {"zh-Hant", std::nullopt}, {"de", std::nullopt},
+      {"C.UTF-8", std::nullopt}, {"", std::nullopt},        {"en_", std::nullopt},
+  };
+  for (const auto& [locale, region] : cases)
+    EXPECT_EQ(engine::RegionOfLocale(locale), region) << locale;
+}
+
+TEST(DeviceValues, EveryLowMemoryHandlerRunsOnEachNotification) {
+  engine::DeviceValues device;
+  int calls = 0;
+  auto count = [&] { ++calls; };
+  device.AddLowMemoryHandler(count);
+  device.AddLowMemoryHandler(count);
+  device.RaiseLowMemory();
+  EXPECT_EQ(calls, 2);
+  device.RaiseLowMemory();
+  EXPECT_EQ(calls, 4);
+}
+
 class EnvironmentLanguage : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -40,7 +66,11 @@ class EnvironmentLanguage : public ::testing::Test {
         unsetenv(name);
     }
   }
-  static constexpr const char* kNames[] = {"TARNWICK_SYSTEM_LANGUAGE", "LC_ALL", "LC_MESSAGES",
+  static constexpr const char* kNames[] = {"TARNWICK_SYSTEM_LANGUAGE",
+                                           "TARNWICK_REGION",
+                                           "TARNWICK_DEVICE_ID",
+                                           "LC_ALL",
+                                           "LC_MESSAGES",
                                            "LANG"};
   std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
 };
@@ -55,6 +85,20 @@ TEST_F(EnvironmentLanguage, ExplicitSettingWinsThenTheLocaleThenUnknown) {
   EXPECT_EQ(engine::DeviceValues::FromEnvironment().systemLanguage, "ChineseSimplified");
   setenv("TARNWICK_SYSTEM_LANGUAGE", "", 1);
   EXPECT_EQ(engine::DeviceValues::FromEnvironment().systemLanguage, "Japanese");
+}
+
+TEST_F(EnvironmentLanguage, RegionAndDeviceIdentifierComeFromTheirSettingOrTheSystem) {
+  const engine::DeviceValues defaults;
+  EXPECT_EQ(engine::DeviceValues::FromEnvironment().region, defaults.region);
+  setenv("LANG", "de_AT.UTF-8", 1);
+  EXPECT_EQ(engine::DeviceValues::FromEnvironment().region, "AT");
+  setenv("TARNWICK_REGION", "IR", 1);
+  EXPECT_EQ(engine::DeviceValues::FromEnvironment().region, "IR");
+
+  EXPECT_FALSE(engine::DeviceValues::FromEnvironment().deviceUniqueIdentifier.empty());
+  setenv("TARNWICK_DEVICE_ID", "phone-7", 1);
+  EXPECT_EQ(engine::DeviceValues::FromEnvironment().deviceUniqueIdentifier, "phone-7");
+  EXPECT_GT(engine::DeviceValues::FromEnvironment().systemMemorySize, 0);
 }
 
 }  // namespace

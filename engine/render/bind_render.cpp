@@ -7,6 +7,7 @@
 #include "engine/lua/binding/binder.h"
 #include "engine/render/camera.h"
 #include "engine/render/material_property_block.h"
+#include "engine/render/render_texture.h"
 #include "engine/render/renderer.h"
 
 namespace engine::lua {
@@ -102,13 +103,42 @@ void BindRenderers(Binder& binder) {
   binder.Enum<CameraRenderType>(
       "Engine.CameraRenderType",
       {{"Base", CameraRenderType::Base}, {"Overlay", CameraRenderType::Overlay}});
+  binder.Class<RenderTexture, Object>("Engine.RenderTexture")
+      .Property("Width", &RenderTexture::Width)
+      .Property("Height", &RenderTexture::Height)
+      .Property("Depth", &RenderTexture::Depth)
+      .Method("GetPixel",
+              [](const RenderTexture& t, int x, int y) { return Color(t.GetPixel(x, y)); })
+      .StaticMethod("GetTemporary", &RenderTexture::GetTemporary)
+      .StaticMethod(
+          "GetTemporary",
+          [](int width, int height) { return RenderTexture::GetTemporary(width, height); })
+      .StaticMethod("ReleaseTemporary", &RenderTexture::ReleaseTemporary)
+      .StaticProperty("active", &RenderTexture::Active, &RenderTexture::SetActive);
   binder.Class<Camera, Behaviour>("Engine.Camera")
+      .StaticProperty("main", &Camera::Main)
       .Property("Depth", &Camera::Depth, &Camera::SetDepth)
       .Property("Orthographic", &Camera::Orthographic, &Camera::SetOrthographic)
       .Property("OrthographicSize", &Camera::OrthographicSize, &Camera::SetOrthographicSize)
       .Property("FieldOfView", &Camera::FieldOfView, &Camera::SetFieldOfView)
       .Property("BackgroundColor", &Camera::BackgroundColor, &Camera::SetBackgroundColor)
-      .Property("RenderType", &Camera::RenderType, &Camera::SetRenderType);
+      .Property("RenderType", &Camera::RenderType, &Camera::SetRenderType)
+      .Property("NearClipPlane", &Camera::NearClipPlane, &Camera::SetNearClipPlane)
+      .Property("FarClipPlane", &Camera::FarClipPlane, &Camera::SetFarClipPlane)
+      .Property("Rect", &Camera::GetRect, &Camera::SetRect)
+      .Property("PixelRect", &Camera::PixelRect)
+      .Property("PixelWidth", &Camera::PixelWidth)
+      .Property("PixelHeight", &Camera::PixelHeight)
+      .Property("Aspect", &Camera::Aspect)
+      .Property("TargetTexture", &Camera::TargetTexture, &Camera::SetTargetTexture)
+      .Method("WorldToViewportPoint", &Camera::WorldToViewportPoint)
+      .Method("ViewportToWorldPoint", &Camera::ViewportToWorldPoint)
+      .Method("WorldToScreenPoint", &Camera::WorldToScreenPoint)
+      .Method("ViewportToScreenPoint", &Camera::ViewportToScreenPoint)
+      .Method("ScreenToViewportPoint", &Camera::ScreenToViewportPoint)
+      .Method("ViewportPointToRay", &Camera::ViewportPointToRay)
+      .Method("ScreenPointToRay", &Camera::ScreenPointToRay)
+      .Method("Render", &Camera::Render);
 }
 
 }  // namespace

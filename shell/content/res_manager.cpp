@@ -24,6 +24,7 @@ void ReleaseAll(const std::vector<engine::AsyncOperationHandle>& handles) {
 void ResManager::Init() {
   m_dictObjectAssets = {};
   m_listGlobalAssets = {};
+  _dicAssetInfo = {};
   RegisterSpriteAtlasHandler();
 }
 

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <queue>
 #include <string>
+#include <typeinfo>
 #include <variant>
 #include <vector>
 
@@ -18,6 +20,7 @@
 #include "engine/core/scene_object.h"
 #include "engine/core/scene_operation.h"
 #include "shell/content/addressable_asset_info.h"
+#include "shell/content/asset_info.h"
 #include "shell/content/catalog/catalog_ex.h"
 #include "shell/content/referrer.h"
 #include "shell/foundation/singleton.h"
@@ -78,6 +81,37 @@ class ResManager : public Common::Template::Singleton<ResManager> {
   engine::Routine ALoadSync(std::string path, ObjectCallback callBack, Referrer referrer);
   engine::Routine AInstantiateSync(std::string path, ObjectCallback callBack, Referrer referrer);
   engine::Routine AInstantiateObjectSync(std::string path, ObjectCallback callBack);
+
+  // The older path-based loads: one AssetInfo per path, loading from the path's bundle of the
+  // legacy bundle manager or else from the built-in resources. The routines run on the global
+  // routine host. An empty path logs an error, calls the callback with none and loads nothing.
+  // Each form can hand out the path's record through `info`.
+  using LegacyInfoPtr = std::shared_ptr<AssetInfo>;
+  using ProgressCallback = AssetInfo::ProgressCallback;
+  engine::Ref<engine::Object> Load(const std::string& path, LegacyInfoPtr* info = nullptr);
+  void LoadCoroutine(const std::string& path, ObjectCallback callBack,
+                     LegacyInfoPtr* info = nullptr);
+  void LoadAsync(const std::string& path, ObjectCallback callBack,
+                 ProgressCallback progress = nullptr, LegacyInfoPtr* info = nullptr);
+  // A new copy of what Load gives (only scene objects copy).
+  engine::Ref<engine::Object> LoadInstantiate(const std::string& path);
+  // These cast the loaded object to T first, and throw std::bad_cast for an object of another
+  // type; the callbacks receive the copy.
+  template <class T>
+  engine::Ref<T> LoadInstantiate(const std::string& path) {
+    return CopyAs<T>(Load(path).Lock(), nullptr);
+  }
+  template <class T>
+  void LoadCoroutineInstantiate(const std::string& path,
+                                std::function<void(engine::Ref<T>)> callBack) {
+    LoadCoroutine(path, CopyingCallback<T>(std::move(callBack)));
+  }
+  template <class T>
+  void LoadAsyncInstantiate(const std::string& path, std::function<void(engine::Ref<T>)> callBack,
+                            ProgressCallback progress = nullptr) {
+    LoadAsync(path, CopyingCallback<T>(std::move(callBack)), std::move(progress));
+  }
+  engine::Dictionary<std::string, LegacyInfoPtr> _dicAssetInfo;
 
   // Sprite atlases, keyed by kSpriteAtlasKey with the atlas name. Quality levels up to the low
   // level load the name + "_LOW" variant where the catalog has one. With Sync an atlas loads
@@ -198,6 +232,23 @@ class ResManager : public Common::Template::Singleton<ResManager> {
   // engine cannot copy. The callback, when given, receives the copy.
   engine::Ref<engine::Object> Instantiate(const std::shared_ptr<engine::Object>& object,
                                           const ObjectCallback& callBack = nullptr);
+
+  LegacyInfoPtr GetAssetInfo(const std::string& path, const ObjectCallback& callBack = nullptr);
+  template <class T>
+  engine::Ref<T> CopyAs(const std::shared_ptr<engine::Object>& object,
+                        const std::function<void(engine::Ref<T>)>& callBack) {
+    if (object && !std::dynamic_pointer_cast<T>(object)) throw std::bad_cast();
+    engine::Ref<engine::Object> copy = Instantiate(object);
+    auto typed = std::dynamic_pointer_cast<T>(copy.Lock());
+    if (typed && callBack) callBack(engine::Ref<T>(typed));
+    return engine::Ref<T>(typed);
+  }
+  template <class T>
+  ObjectCallback CopyingCallback(std::function<void(engine::Ref<T>)> callBack) {
+    return [this, callBack = std::move(callBack)](engine::Ref<engine::Object> object) {
+      CopyAs<T>(object.Lock(), callBack);
+    };
+  }
 
   void OnAtlasRequested(const std::string& atlasName, const AtlasCallback& callBack);
   std::string GetSpriteAtlasName(const std::string& atlasName, int qualityLevel);

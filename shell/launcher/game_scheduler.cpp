@@ -3,14 +3,22 @@
 #include "shell/content/res_manager.h"
 #include "shell/foundation/game_define.h"
 #include "shell/launcher/localization_manager.h"
+#include "shell/platform/sdk/sdk_manager.h"
 
 namespace Game {
 
-void GameScheduler::Init() { Initialize = true; }
+void GameScheduler::Init() {
+  SDK::SDKManager::Instance().InitAll();
+  Initialize = true;
+}
 
 void GameScheduler::Update() {
   if (!Initialize) return;
   Common::Utils::ResManager::Instance().OnUpdate();
+}
+
+void GameScheduler::OnApplicationPause(bool paused) {
+  SDK::SDKManager::Instance().OnApplicationPause(paused);
 }
 
 void GameScheduler::Reset() {

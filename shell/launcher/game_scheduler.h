@@ -4,8 +4,9 @@
 
 namespace Game {
 
-// The global scheduler on "UGlobalGameObject". Once created it pumps the resource manager's
-// load queue every frame; before it exists nothing starts queued loads. Quitting and
+// The global scheduler on "UGlobalGameObject". Creating it starts the SDKs of the build's
+// channel. From then on it pumps the resource manager's load queue every frame (before it exists
+// nothing starts queued loads) and forwards pause and resume to the SDK manager. Quitting and
 // destruction drop the loads still queued; a quit keeps the scheduler registered as the
 // instance.
 class GameScheduler : public Common::Template::UGlobalSingleton<GameScheduler> {
@@ -22,6 +23,7 @@ class GameScheduler : public Common::Template::UGlobalSingleton<GameScheduler> {
  protected:
   void Init() override;
   void Update() override;
+  void OnApplicationPause(bool paused) override;
   void OnApplicationQuit() override;
   void OnDestroy() override;
 };

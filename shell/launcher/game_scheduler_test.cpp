@@ -6,10 +6,14 @@
 #include <vector>
 
 #include "engine/device/device_values.h"
+#include "engine/device/sdk/social_sdk.h"
 #include "shell/content/res_manager.h"
+#include "shell/launcher/bind_launcher.h"
 #include "shell/launcher/localization_manager.h"
 #include "testing/files.h"
+#include "testing/lua_test_state.h"
 #include "testing/packed_application.h"
+#include "testing/sdk_test.h"
 #include "testing/test_world.h"
 
 namespace Game {
@@ -18,7 +22,7 @@ namespace {
 using Common::Utils::ResManager;
 using UIKit::LocalizationManager;
 
-class GameSchedulerTest : public ::testing::Test {
+class GameSchedulerTest : public testing::LuaTest {
  protected:
   GameSchedulerTest() {
     const auto texts = world.Root() / "source" / "Assets/Res/Text";
@@ -85,6 +89,42 @@ TEST_F(GameSchedulerTest, ResetDropsTheQueueAndLoadsTheTextsOfTheDeviceLanguageO
   scheduler.Reset();
   world.Step(3);
   EXPECT_EQ(LocalizationManager::Instance().GetValue("LC_WORD_TEXT_LOADING"), "kept");
+}
+
+TEST_F(GameSchedulerTest, LuaCreatesAndResetsTheScheduler) {
+  Bind(&UIKit::AddLauncherLuaBindings);
+  Queue(20);
+  ASSERT_EQ(Run(R"(
+    local scheduler = Shell.Game.GameScheduler.Instance
+    initialized = scheduler.Initialize
+    scheduler:Reset()
+  )"),
+            "");
+  EXPECT_TRUE(Eval<bool>("initialized"));
+  EXPECT_EQ(Queued(), 0u);
+}
+
+class GameSchedulerSdkTest : public testing::SdkTest {
+ protected:
+  engine::RecordingSocialSdk& social = world->Service<engine::RecordingSocialSdk>();
+};
+
+TEST_F(GameSchedulerSdkTest, ItStartsTheChannelsSdksAndPausesReachThemOnlyOnceItExists) {
+  SetVersion("Default");
+  world->SetPaused(true);
+  world->SetPaused(false);
+  world.Step();
+  EXPECT_EQ(social.inits, 0);
+
+  GameScheduler::Instance();
+  EXPECT_EQ(social.inits, 1);
+  ASSERT_TRUE(social.CompleteInit(true));
+  const int activations = social.activations;
+  // The social SDK is activated again on every resume.
+  world->SetPaused(true);
+  EXPECT_EQ(social.activations, activations);
+  world->SetPaused(false);
+  EXPECT_EQ(social.activations, activations + 1);
 }
 
 }  // namespace

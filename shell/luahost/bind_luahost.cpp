@@ -67,6 +67,7 @@ void BindResManager(lua_State* L) {
   AddResManagerSyncMethods(binder);
   AddResManagerAtlasMethods(binder);
   AddResManagerSceneMethods(binder);
+  AddResManagerLegacyMethods(binder);
 }
 
 void BindLuaManager(lua_State* L) {

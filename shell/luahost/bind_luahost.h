@@ -28,6 +28,8 @@ void AddResManagerSyncMethods(engine::lua::ClassBinder<ResManager>& binder);
 void AddResManagerAtlasMethods(engine::lua::ClassBinder<ResManager>& binder);
 // Its scene loads and unloads.
 void AddResManagerSceneMethods(engine::lua::ClassBinder<ResManager>& binder);
+// Its older path-based loads (records stay the manager's own).
+void AddResManagerLegacyMethods(engine::lua::ClassBinder<ResManager>& binder);
 void BindHTTPManager(lua_State* L);
 void BindLuaManager(lua_State* L);
 void BindMaterialUtil(lua_State* L);

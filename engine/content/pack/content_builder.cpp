@@ -4,16 +4,20 @@
 #include <cctype>
 #include <filesystem>
 #include <map>
+#include <optional>
 
 #include "engine/content/bundle_writer.h"
 #include "engine/content/catalog_data.h"
 #include "engine/content/content_catalog.h"
 #include "engine/content/crc.h"
+#include "engine/content/legacy_bundle_name.h"
 #include "engine/content/pack/content_source.h"
+#include "engine/content/pack/legacy_pack.h"
 #include "engine/content/pack/pack_rules.h"
 #include "engine/core/file_io.h"
 #include "engine/core/json.h"
 #include "engine/core/path_safety.h"
+#include "engine/core/text.h"
 
 namespace tarnwick::pack {
 
@@ -50,12 +54,6 @@ struct BuiltBundle {
   std::vector<const SourceAsset*> assets;
 };
 
-std::string Lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
-}
-
 fs::path Resolved(const std::string& folder) {
   std::error_code failed;
   const fs::path absolute = fs::absolute(folder, failed);
@@ -81,7 +79,7 @@ std::pair<std::string, std::string> TypesOf(const std::string& key) {
       {".spriteatlas", {"SpriteAtlas", "SpriteAtlas"}},
       {".audioclip", {"AudioClip", "AudioClip"}},
   };
-  auto found = kByExtension.find(Lower(fs::path(key).extension().string()));
+  auto found = kByExtension.find(engine::ToLowerAscii(fs::path(key).extension().string()));
   return found == kByExtension.end() ? std::pair<std::string, std::string>{"TextAsset", "TextAsset"}
                                      : found->second;
 }
@@ -90,7 +88,8 @@ std::pair<std::string, std::string> TypesOf(const std::string& key) {
 SourceAsset ScriptList(const std::vector<SourceAsset>& assets) {
   Json scripts = Json::array();
   for (const SourceAsset& asset : assets) {
-    if (asset.key.rfind("Assets/Scripts/", 0) == 0 && Lower(asset.key).ends_with(".txt")) {
+    if (asset.key.rfind("Assets/Scripts/", 0) == 0 &&
+        engine::ToLowerAscii(asset.key).ends_with(".txt")) {
       scripts.push_back(asset.key);
     }
   }
@@ -153,7 +152,7 @@ Expected<std::map<std::string, BuiltBundle>> GroupIntoBundles(
   std::map<std::string, std::string> byLowerName;
   for (const SourceAsset& asset : assets) {
     const std::string name = BundleOf(asset.key, rules);
-    const auto [seen, isNew] = byLowerName.emplace(Lower(name), name);
+    const auto [seen, isNew] = byLowerName.emplace(engine::ToLowerAscii(name), name);
     if (seen->second != name) {
       return Failure("the bundle names '" + seen->second + "' and '" + name +
                      "' differ only in letter case");
@@ -237,8 +236,18 @@ Expected<BuiltContent> Build(const fs::path& source, const fs::path& output) {
   if (!assets) return assets.error();
   auto rules = ReadPackRules(source / kPackRules);
   if (!rules) return rules.error();
-  auto byName = GroupIntoBundles(*assets, *rules);
+  auto byName = GroupIntoBundles(*assets, rules->bundles);
   if (!byName) return byName.error();
+  std::optional<LegacyPlan> legacy;
+  if (rules->legacy) {
+    std::vector<LegacyAsset> legacyAssets;
+    for (const SourceAsset& asset : *assets) {
+      legacyAssets.push_back({asset.key, asset.bundleType, &asset.bytes});
+    }
+    auto plan = PlanLegacyBundles(legacyAssets, *rules->legacy);
+    if (!plan) return plan.error();
+    legacy = std::move(*plan);
+  }
   auto copied = ReadCopiedFiles(source, result.warnings);
   if (!copied) return copied.error();
 
@@ -270,6 +279,12 @@ Expected<BuiltContent> Build(const fs::path& source, const fs::path& output) {
     if (Status written = WriteFile(output / file.target, file.bytes); !written) {
       return written.error();
     }
+  }
+  if (legacy) {
+    if (Status written = WriteLegacyBundles(*legacy, app / engine::kLegacyPackedFolder); !written) {
+      return written.error();
+    }
+    for (const auto& [name, bundleAssets] : legacy->bundles) result.legacyBundles.push_back(name);
   }
   result.assetCount = assets->size();
   return result;

@@ -14,6 +14,10 @@ namespace tarnwick::pack {
 //   SRC/pack.json       optional: {"bundles": [{"name": "ui", "include": ["Assets/UI/**"]}]};
 //                       assets no rule takes go to one bundle per folder under Assets/, named
 //                       by the folder's plain name (see BundleOf)
+//                       and optionally {"legacy": {"include": [...], "dependencies": {...}}}:
+//                       the assets it includes are also packed into one bundle per folder
+//                       (engine::LegacyBundleName) in OUT/app/!assets/, beside the root bundle
+//                       "AssetBundles" holding the manifest of their dependencies
 //   SRC/Resources/...   built-in resources, copied to OUT/app/Resources/
 //   SRC/version.txt     the version text, copied to OUT/app/aa/version.txt
 //   SRC/server-version.txt  optional: the content server's version text, OUT/cdn/version.txt
@@ -27,7 +31,8 @@ namespace tarnwick::pack {
 // out of SRC; a file name that is not UTF-8; a pack.json of the wrong shape or with a bundle
 // name that is not plain; two bundle names that differ only in letter case.
 struct BuiltContent {
-  std::vector<std::string> bundles;  // plain bundle names, sorted
+  std::vector<std::string> bundles;        // plain bundle names, sorted
+  std::vector<std::string> legacyBundles;  // sorted, without the root bundle
   size_t assetCount = 0;
   std::vector<std::string> warnings;  // what was skipped, such as dangling links
 };

@@ -14,17 +14,29 @@ namespace {
 using engine::Expected;
 using engine::Json;
 
-engine::Error ShapeError(const std::string& what) {
-  return engine::Failure(std::string("pack.json must look like ") + kPackRulesShape + ", but " +
-                         what);
+engine::Error ShapeError(const std::string& what, const char* shape = kPackRulesShape) {
+  return engine::Failure(std::string("pack.json must look like ") + shape + ", but " + what);
+}
+
+// A list of texts.
+engine::Status ReadTexts(const Json& list, const std::string& where, const char* shape,
+                         std::vector<std::string>& texts) {
+  if (!list.is_array()) return ShapeError(where + " is not a list", shape);
+  for (size_t i = 0; i < list.size(); ++i) {
+    if (!list[i].is_string()) {
+      return ShapeError(where + "[" + std::to_string(i) + "] is not a text", shape);
+    }
+    texts.push_back(list[i].get<std::string>());
+  }
+  return {};
 }
 
 // Every key of the object is one of `known`.
 engine::Status HasOnlyKeys(const Json& object, const std::vector<std::string>& known,
-                           const std::string& where) {
+                           const std::string& where, const char* shape = kPackRulesShape) {
   for (const auto& [key, value] : object.items()) {
     if (std::find(known.begin(), known.end(), key) == known.end()) {
-      return ShapeError(where + " has the unknown key \"" + key + "\"");
+      return ShapeError(where + " has the unknown key \"" + key + "\"", shape);
     }
   }
   return {};
@@ -43,21 +55,42 @@ Expected<BundleRule> ReadRule(const Json& bundle, const std::string& where) {
                            "' (a bundle name is ASCII letters, digits, '.', '_' and '-', not "
                            "beginning with '.')");
   }
-  const Json include = bundle.value("include", Json::array());
-  if (!include.is_array()) return ShapeError(where + ".include is not a list");
-  for (size_t i = 0; i < include.size(); ++i) {
-    if (!include[i].is_string()) {
-      return ShapeError(where + ".include[" + std::to_string(i) + "] is not a text");
-    }
-    rule.include.push_back(include[i].get<std::string>());
+  if (auto include = ReadTexts(bundle.value("include", Json::array()), where + ".include",
+                               kPackRulesShape, rule.include);
+      !include) {
+    return include.error();
   }
   return rule;
 }
 
+Expected<LegacyRules> ReadLegacyRules(const Json& legacy) {
+  constexpr const char* shape = kLegacyRulesShape;
+  if (!legacy.is_object()) return ShapeError("legacy is not an object", shape);
+  if (auto known = HasOnlyKeys(legacy, {"include", "dependencies"}, "legacy", shape); !known) {
+    return known.error();
+  }
+  LegacyRules rules;
+  if (auto include =
+          ReadTexts(legacy.value("include", Json::array()), "legacy.include", shape, rules.include);
+      !include) {
+    return include.error();
+  }
+  const Json dependencies = legacy.value("dependencies", Json::object());
+  if (!dependencies.is_object()) return ShapeError("legacy.dependencies is not an object", shape);
+  for (const auto& [bundle, names] : dependencies.items()) {
+    if (auto read =
+            ReadTexts(names, "legacy.dependencies." + bundle, shape, rules.dependencies[bundle]);
+        !read) {
+      return read.error();
+    }
+  }
+  return rules;
+}
+
 }  // namespace
 
-Expected<std::vector<BundleRule>> ReadPackRules(const std::filesystem::path& file) {
-  std::vector<BundleRule> rules;
+Expected<PackRules> ReadPackRules(const std::filesystem::path& file) {
+  PackRules rules;
   Expected<std::string> text = engine::ReadWholeFile(file);
   if (!text) {
     if (text.error().IsNotFound()) return rules;
@@ -66,13 +99,20 @@ Expected<std::vector<BundleRule>> ReadPackRules(const std::filesystem::path& fil
   const Json json = Json::parse(*text, nullptr, false);
   if (json.is_discarded()) return engine::Failure("pack.json is not JSON");
   if (!json.is_object()) return ShapeError("it is not an object");
-  if (auto known = HasOnlyKeys(json, {"bundles"}, "the top level"); !known) return known.error();
+  if (auto known = HasOnlyKeys(json, {"bundles", "legacy"}, "the top level"); !known) {
+    return known.error();
+  }
   const Json bundles = json.value("bundles", Json::array());
   if (!bundles.is_array()) return ShapeError("bundles is not a list");
   for (size_t i = 0; i < bundles.size(); ++i) {
     Expected<BundleRule> rule = ReadRule(bundles[i], "bundles[" + std::to_string(i) + "]");
     if (!rule) return rule.error();
-    rules.push_back(std::move(*rule));
+    rules.bundles.push_back(std::move(*rule));
+  }
+  if (auto legacy = json.find("legacy"); legacy != json.end()) {
+    Expected<LegacyRules> read = ReadLegacyRules(*legacy);
+    if (!read) return read.error();
+    rules.legacy = std::move(*read);
   }
   return rules;
 }

@@ -19,9 +19,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!rules) return 0;
   std::vector<std::string> keys = {"Assets/UI/Login/Main.prefab", "Assets/Scripts/Main.txt",
                                    "Assets/icon.png", "Assets/a/b/c/d/e/f/g/h/i/j/k/l/m/n.txt"};
-  for (const auto& rule : *rules) {
+  for (const auto& rule : rules->bundles) {
     for (const std::string& pattern : rule.include) keys.push_back("Assets/" + pattern);
   }
-  for (const std::string& key : keys) (void)tarnwick::pack::BundleOf(key, *rules);
+  for (const std::string& key : keys) (void)tarnwick::pack::BundleOf(key, rules->bundles);
   return 0;
 }
