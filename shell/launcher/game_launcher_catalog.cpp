@@ -18,10 +18,12 @@
 #include "shell/content/catalog/catalog_ex.h"
 #include "shell/foundation/game_define.h"
 #include "shell/launcher/game_launcher.h"
-#include "shell/launcher/launcher_neighbours.h"
+#include "shell/launcher/game_scheduler.h"
 #include "shell/launcher/launcher_waits.h"
 #include "shell/launcher/localization_manager.h"
 #include "shell/launcher/version_compare.h"
+#include "shell/platform/device_info.h"
+#include "shell/platform/device_util.h"
 
 namespace Game {
 
@@ -107,7 +109,7 @@ engine::Routine GameLauncher::CheckAddressable() {
   Common::Extend::CatalogEx::Init();
   Common::Extend::CatalogEx::ResetTransformFunc();
   Catalog().SetPlaceholder(GameDefine::kCdnPlaceholder, GameDefine::ASSETS_CDN_URL());
-  LauncherNeighbours::ResetScheduler();
+  GameScheduler::Instance().Reset();
   co_await engine::Until([] { return UIKit::LocalizationManager::Initialize(); });
 
   SetProgressText(LauncherText("LC_WORD_TEXT_CHECK_UPDATE"));
@@ -177,7 +179,7 @@ void GameLauncher::OnVersionText(const engine::WebRequest& request, const std::s
     return;
   }
   engine::LogInfo("checkHandler server version->" + *server);
-  const std::string local = LauncherNeighbours::InstalledAppVersion();
+  const std::string local = Plat::DeviceInfo::GetAppVersion();
   engine::LogInfo("checkHandler local version->" + local);
   for (const std::string& version : {*server, local}) {
     for (const std::string& run : VersionDigitRuns(version)) engine::LogInfo("Match: " + run);
@@ -198,9 +200,10 @@ void GameLauncher::OpenStorePage() {
   std::optional<std::string> page;
   if (channel == "Default") {
     page = settings.Text("storePageGooglePlayPrefix").value_or("") +
-           LauncherNeighbours::AppIdentifier();
+           Plat::DeviceInfo::GetAppBundleIdentifier();
   } else if (channel == "Myket") {
-    page = settings.Text("storePageMyketPrefix").value_or("") + LauncherNeighbours::AppIdentifier();
+    page = settings.Text("storePageMyketPrefix").value_or("") +
+           Plat::DeviceInfo::GetAppBundleIdentifier();
   } else if (channel == "Tap") {
     page = settings.Text("storePageTap");
   } else if (channel == "Huawei") {
@@ -208,7 +211,7 @@ void GameLauncher::OpenStorePage() {
   } else if (channel == "TouTiao") {
     page = settings.Text("storePageTouTiao");
   }
-  if (page) LauncherNeighbours::OpenURL(*page);
+  if (page) Plat::DeviceUtil::OpenURL(*page);
 }
 
 engine::Routine GameLauncher::CheckCatalog(engine::RuntimeData runtimeData) {

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <sstream>
 
 #include "engine/content/content_catalog.h"
 #include "engine/content/pack/content_builder.h"
@@ -16,6 +17,10 @@
 #include "engine/core/component_factory.h"
 #include "engine/core/json.h"
 #include "engine/core/text.h"
+#include "engine/device/device_values.h"
+#include "engine/device/java_bridge.h"
+#include "engine/device/message_router.h"
+#include "engine/device/sdk/attribution_sdk.h"
 #include "engine/ui/graphics.h"
 #include "engine/ui/popup_driver.h"
 #include "engine/ui/selectables.h"
@@ -28,6 +33,10 @@
 #include "shell/foundation/scene_helper.h"
 #include "shell/launcher/base_view.h"
 #include "shell/launcher/launcher_components.h"
+#include "shell/platform/android_device.h"
+#include "shell/platform/android_wapper.h"
+#include "shell/platform/bind_platform.h"
+#include "shell/platform/headless_java_side.h"
 #include "testing/dev_server_process.h"
 #include "testing/files.h"
 #include "testing/local_http_server.h"
@@ -140,6 +149,12 @@ class LauncherTest : public ::testing::Test {
     engine::RegisterUiComponents(factory);
     factory.Register<AribicSetScaleX>();
     UIKit::RegisterLauncherComponents(factory);
+    w.Service<engine::DeviceValues>().region = "IR";
+    settings.Set("adjustAppToken", "adjAppTok12x");
+    settings.Set("adjustDownloadAcceptedEventToken", "dwnl02");
+    settings.Set("adjustEnterGameEventToken", "ent3r3");
+    Plat::ConnectPlatform(w);
+    Plat::Android::ScriptHeadlessJavaSide(w);
     GameLauncher::Instance().CheckUpdate();
   }
 
@@ -184,6 +199,30 @@ class LauncherTest : public ::testing::Test {
     world->StepUntil([] { return false; }, std::chrono::seconds(1));
   }
 
+  // The device delegate's calls of one method, each as its method name and arguments.
+  std::vector<std::string> JavaCalls(const std::string& method) {
+    std::vector<std::string> calls;
+    for (const engine::JavaCall& call : world->World().Service<engine::JavaBridge>().Calls()) {
+      if (call.method != method) continue;
+      std::string text = method;
+      for (const engine::JavaValue& argument : call.arguments) {
+        std::ostringstream out;
+        out << argument;
+        text += " " + out.str();
+      }
+      calls.push_back(text);
+    }
+    return calls;
+  }
+
+  std::vector<std::string> TrackedTokens() {
+    std::vector<std::string> tokens;
+    auto& sdk =
+        dynamic_cast<engine::RecordingAttributionSdk&>(engine::AttributionSdkOf(world->World()));
+    for (const auto& event : sdk.trackedEvents) tokens.push_back(event.token);
+    return tokens;
+  }
+
   int Requests(const std::string& path) const { return content.RequestCount(path); }
 
   LocalHttpServer gateways;
@@ -207,7 +246,7 @@ TEST_F(LauncherTest, TheGatewayRequestCarriesTheEncryptedParametersAndThePackedV
   const std::string data =
       request->target.substr(prefix.size(), request->target.size() - prefix.size() - 1);
   EXPECT_EQ(Common::Utils::AES::Decrypt(engine::ReplaceAll(data, "%2B", "+")),
-            "locale=en_pub&device=linux&platform=pc&country_id=&");
+            "locale=en_pub&device=linux&platform=pc&country_id=IR&");
   EXPECT_EQ(request->get_header_value("clientv"), "1.2.9");
   EXPECT_EQ(GameDefine::ASSETS_CDN_URL(), content.Url("/cdn"));
 }
@@ -320,29 +359,65 @@ TEST_F(LauncherTest, ARemoteHashEqualToThePackedOneLoadsThePackedCatalogWithoutA
   EXPECT_EQ(testing::ReadText(Cache() / "catalog_1000.json"), packed);
 }
 
-TEST_F(LauncherTest, TheTapChannelWaitsForConsentBeforeTheCatalogHash) {
-  Pack(Release{.channel = "Tap"}, "v1", "v1");
-  ServeContent("v1");
-  content.ServeText("/cdn/policy_1.html", "<p>terms</p>");
-  content.ServeText("/cdn/policy_2.html", "<p>privacy</p>");
-  Start();
-  ASSERT_TRUE(RunUntil([&] {
-    return !fs::exists(Cache() / "policy_2.html") && Requests("/cdn/policy_1.html") == 1 &&
-           Requests("/cdn/policy_2.html") == 1 &&
-           GameLauncher::privacy_txts()[1] == "<p>privacy</p>";
-  }));
-  Settle();
-  EXPECT_EQ(GameLauncher::privacy_txts()[0], "<p>terms</p>");
-  EXPECT_EQ(Requests("/cdn/catalog_1000.hash"), 0);
-  EXPECT_TRUE(GameLauncher::Instance().WaitingForConsent());
-  EXPECT_FALSE(fs::exists(Cache() / "policy_1.html"));
+class TapChannel : public LauncherTest {
+ protected:
+  TapChannel() {
+    Pack(Release{.channel = "Tap"}, "v1", "v1");
+    ServeContent("v1");
+    content.ServeText("/cdn/policy_1.html", "<p>terms</p>");
+    content.ServeText("/cdn/policy_2.html", "<p>privacy</p>");
+  }
 
-  GameLauncher::Instance().OnPrivacyConsent();
-  GameLauncher::Instance().OnPrivacyConsent();  // a repeated consent starts no second flow
+  // The player has not answered the dialog yet.
+  void StartWithoutAnswer() {
+    Start();
+    world->World().Service<engine::JavaBridge>().ScriptResult(
+        Plat::Android::AndroidDevice::kDelegateClass, "ShowPrivacy", std::string());
+  }
+
+  void Accept() {
+    world->World().Service<engine::MessageRouter>().Send(
+        Common::Template::UGlobalSingleton<Plat::Android::AndroidWapper>::kGlobalObjectName,
+        Plat::Android::AndroidWapper::kMessageHandler, "privacy");
+  }
+};
+
+TEST_F(TapChannel, TheCatalogHashWaitsForTheConsentToTheTwoDownloadedTexts) {
+  StartWithoutAnswer();
+  ASSERT_TRUE(RunUntil([&] { return !JavaCalls("ShowPrivacy").empty(); }));
+  Settle();
+  EXPECT_EQ(JavaCalls("ShowPrivacy"),
+            std::vector<std::string>{"ShowPrivacy \"<p>terms</p>\" \"<p>privacy</p>\""});
+  EXPECT_EQ(Requests("/cdn/policy_1.html"), 1);
+  EXPECT_EQ(Requests("/cdn/policy_2.html"), 1);
+  EXPECT_EQ(Requests("/cdn/catalog_1000.hash"), 0);
+  EXPECT_FALSE(fs::exists(Cache() / "policy_1.html"));
+  EXPECT_FALSE(fs::exists(Cache() / "policy_2.html"));
+
+  Accept();
   ASSERT_TRUE(RanContent("v1"));
+  EXPECT_EQ(GameLauncher::ReadPersistentValue("app_agreen"), "1");
+  Accept();  // a repeated consent starts no second flow
+  GameLauncher::Instance().OnPrivacyConsent();
   Settle();
   EXPECT_EQ(Requests("/cdn/catalog_1000.hash"), 2);
-  EXPECT_FALSE(GameLauncher::Instance().WaitingForConsent());
+  EXPECT_EQ(GameLauncher::ReadPersistentValue("runs"), "1");
+
+  Start();  // consent given: no texts, no dialog
+  ASSERT_TRUE(RunUntil([&] { return GameLauncher::ReadPersistentValue("runs") == "2"; }));
+  EXPECT_EQ(Requests("/cdn/policy_1.html"), 1);
+  EXPECT_TRUE(JavaCalls("ShowPrivacy").empty());
+}
+
+TEST_F(TapChannel, AnErrorAnswerIsNeverShownAsAPolicy) {
+  content.ServeStatus("/cdn/policy_2.html", 404, "<p>not found</p>");
+  StartWithoutAnswer();
+  ASSERT_TRUE(RunUntil([&] { return Requests("/cdn/policy_2.html") == 1; }));
+  Settle();
+  EXPECT_TRUE(JavaCalls("ShowPrivacy").empty());
+  EXPECT_EQ(testing::FileNames(Cache()), std::vector<std::string>{});
+  EXPECT_TRUE(GameLauncher::Instance().WaitingForConsent());
+  EXPECT_EQ(Requests("/cdn/catalog_1000.hash"), 0);
 }
 
 // A step that fails at a definite moment shows the failure popup, whose button retries it.
@@ -419,8 +494,16 @@ TEST_P(UpdateRoad, TheAcceptedDownloadRunsTheNewContentAndASecondStartFetchesNot
   EXPECT_EQ(ProgressLine(), "verifying 100%");  // the catalog download's last report
   EXPECT_FLOAT_EQ(ProgressBar(), 1);
   EXPECT_EQ(Requests("/cdn/scripts.bundle"), 0);
+  EXPECT_TRUE(JavaCalls("SetEvent").empty());
   Click();
+  EXPECT_EQ(TrackedTokens().back(), "dwnl02");
+  EXPECT_EQ(JavaCalls("SetEvent").size(), 1u);
   ASSERT_TRUE(RanContent("v2"));
+  EXPECT_EQ(TrackedTokens().back(), "ent3r3");
+  const std::vector<std::string> events = JavaCalls("SetEvent");
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_NE(events[0].find("finish_update_cdn_res_number"), std::string::npos) << events[0];
+  EXPECT_NE(events[1].find("finish_cdn_res_but_not_gateway"), std::string::npos) << events[1];
   EXPECT_EQ(Requests("/cdn/scripts.bundle"), 1);
   EXPECT_EQ(Requests("/cdn/res.bundle"), 0);  // packed with the same CRC
   EXPECT_EQ(Requests("/cdn/catalog_1000.json"), 1);
