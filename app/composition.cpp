@@ -11,6 +11,8 @@
 #include "shell/launcher/bind_launcher.h"
 #include "shell/launcher/game_entry.h"
 #include "shell/launcher/launcher_components.h"
+#include "shell/platform/bind_platform.h"
+#include "shell/platform/headless_java_side.h"
 #include "shell/platform/sdk/bind_sdk.h"
 
 namespace tarnwick {
@@ -25,6 +27,9 @@ void ComposeWorld(engine::World& world) {
   UIKit::RegisterLauncherComponents(factory);
   factory.Register<Game::GameEntry>();
   UIKit::ConnectSceneHelper(world);
+  Game::Plat::ConnectPlatform(world);
+  Game::Plat::Android::ScriptHeadlessJavaSide(world);
+  Game::Plat::AddPlatformLuaBindings(world.Service<engine::lua::LuaBindings>());
   UIKit::AddLauncherLuaBindings(world.Service<engine::lua::LuaBindings>());
   Game::SDK::AddSdkLuaBindings(world.Service<engine::lua::LuaBindings>());
 }

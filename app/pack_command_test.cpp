@@ -31,6 +31,16 @@ TEST_F(PackCommand, BuildsFromTheCommandLine) {
   EXPECT_TRUE(fs::exists(world.Root() / "out/app/aa/catalog.json"));
 }
 
+TEST_F(PackCommand, CountsTheLegacyBundlesWhenTheSourceAsksForThem) {
+  testing::WriteText(source / "Assets/Res/UI/bg.txt", "x");
+  testing::WriteText(source / "pack.json", R"({"legacy": {"include": ["Assets/Res/**"]}})");
+  auto packed = Pack(source.string() + " " + (world.Root() / "out").string());
+  EXPECT_EQ(packed.status, 0) << packed.err;
+  EXPECT_EQ(packed.out, "tarnwick-pack: 3 assets in 3 bundles, 1 legacy bundles\n");
+  EXPECT_TRUE(fs::exists(world.Root() / "out/app/!assets/res_ui.pkg"));
+  EXPECT_TRUE(fs::exists(world.Root() / "out/app/!assets/AssetBundles"));
+}
+
 TEST_F(PackCommand, HelpExplainsEveryArgument) {
   auto help = Pack("--help");
   EXPECT_EQ(help.status, 0);

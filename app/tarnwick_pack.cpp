@@ -15,7 +15,8 @@ int main(int argc, char** argv) {
   std::string output;
   app.add_option("SRC", source,
                  "the content source folder: Assets/ (the assets, keyed by project path), an "
-                 "optional pack.json (bundle rules), Resources/ and other top-level files")
+                 "optional pack.json (bundle rules, and which assets also go into the legacy "
+                 "bundles of OUT/app/!assets), Resources/ and other top-level files")
       ->required();
   app.add_option("OUT", output, "where OUT/app and OUT/cdn are written (both emptied first)")
       ->required();
@@ -31,7 +32,10 @@ int main(int argc, char** argv) {
   for (const std::string& warning : built->warnings) {
     std::fprintf(stderr, "tarnwick-pack: warning: %s\n", warning.c_str());
   }
-  std::printf("tarnwick-pack: %zu assets in %zu bundles\n", built->assetCount,
-              built->bundles.size());
+  std::printf("tarnwick-pack: %zu assets in %zu bundles", built->assetCount, built->bundles.size());
+  if (!built->legacyBundles.empty()) {
+    std::printf(", %zu legacy bundles", built->legacyBundles.size());
+  }
+  std::printf("\n");
   return 0;
 }

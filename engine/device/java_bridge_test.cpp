@@ -111,6 +111,9 @@ TEST_F(JavaBridgeTest, ResultsConvertOnlyToTheirOwnType) {
   EXPECT_EQ(device->CallStatic<std::string>("text"), "udid");
   EXPECT_EQ(device->CallStatic<std::string>("none"), "");
   EXPECT_TRUE(device->CallStatic<std::vector<std::string>>("none").empty());
+  EXPECT_EQ(device->CallStatic<std::optional<std::string>>("none"), std::nullopt);
+  EXPECT_EQ(device->CallStatic<std::optional<std::string>>("text"), "udid");
+  EXPECT_EQ(LastCall().signature, "()Ljava/lang/String;");
   EXPECT_THROW(device->CallStatic<std::int32_t>("text"), JavaException);
   EXPECT_THROW(device->CallStatic<bool>("none"), JavaException);
   // A void call ignores whatever the method returns.

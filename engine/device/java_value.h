@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <iosfwd>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -36,10 +37,18 @@ std::string JniTypeOf(const JavaValue& value);
 // "(" + the arguments' types + ")" + the result type.
 std::string JniSignature(const std::vector<JavaValue>& arguments, std::string_view resultType);
 
-// The JNI type of a result read as R (void, bool, int32, String, String[], byte[], object).
+template <class T>
+constexpr bool kIsOptionalResult = false;
+template <class T>
+constexpr bool kIsOptionalResult<std::optional<T>> = true;
+
+// The JNI type of a result read as R (void, bool, int32, String, String[], byte[], object, or
+// an optional one of these, which tells a Java null apart).
 template <class R>
 std::string JniResultType() {
-  if constexpr (std::is_void_v<R>) {
+  if constexpr (kIsOptionalResult<R>) {
+    return JniResultType<typename R::value_type>();
+  } else if constexpr (std::is_void_v<R>) {
     return "V";
   } else if constexpr (std::is_same_v<R, bool>) {
     return "Z";
@@ -57,12 +66,15 @@ std::string JniResultType() {
   }
 }
 
-// Reads a result as R. A Java null reads as the empty text or array, or a null object; any
-// other type than R is a ClassCastException.
+// Reads a result as R. A Java null reads as the empty text or array, a null object, or no
+// value of an optional R; any other type than R is a ClassCastException.
 template <class R>
 R FromJava(const JavaValue& value) {
   if constexpr (std::is_void_v<R>) {
     return;
+  } else if constexpr (kIsOptionalResult<R>) {
+    if (std::holds_alternative<std::nullptr_t>(value)) return std::nullopt;
+    return FromJava<typename R::value_type>(value);
   } else {
     if (const R* held = std::get_if<R>(&value)) return *held;
     if constexpr (!std::is_same_v<R, bool> && !std::is_same_v<R, std::int32_t>) {

@@ -101,6 +101,11 @@ engine::Routine AssetBundleInfo::LoadAsync(BundleCallback _loaded, RequestCallba
     Call(_loaded, m_assetBundle);
     co_return;
   }
+  if (m_bIsLoading) {
+    co_await UntilLoadEnds();
+    Call(_loaded, m_assetBundle);
+    co_return;
+  }
   m_bIsLoading = true;
   const auto request = engine::AssetBundle::LoadFromFileAsync(m_path);
   while (!request.IsDone()) {
@@ -159,13 +164,6 @@ engine::Routine AssetBundleInfo::LoadAsyncEx(ResultCallback _rt, BundleCallback 
     co_await engine::NextFrame();
   }
 
-  if (m_assetBundle) {
-    update(1, 0, true, m_assetBundle);
-    Call(_progress, r);
-    Call(_loaded, m_assetBundle);
-    m_bIsLoading = false;
-    co_return;
-  }
   const auto request = engine::AssetBundle::LoadFromFileAsync(m_path);
   while (!request.IsDone()) {
     const float p = (static_cast<float>(weight) - 1 + request.Progress()) / weight;

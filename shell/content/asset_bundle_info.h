@@ -69,7 +69,8 @@ class AssetBundleInfo : public std::enable_shared_from_this<AssetBundleInfo> {
 
   // The synchronous load spread over a frame; a load under way elsewhere is not waited for.
   engine::Routine LoadCoroutine(BundleCallback _loaded);
-  // The bundle's own file only, without its dependencies.
+  // The bundle's own file only, without its dependencies. Like LoadAsyncEx, a load that finds
+  // another one under way waits for it and shares its bundle, so a bundle file is opened once.
   engine::Routine LoadAsync(BundleCallback _loaded, RequestCallback _progress = nullptr);
   // Dependencies in parallel, each first with its own, then the bundle; `_rt` receives the
   // progress object before the first frame passes. A second load while one is under way waits

@@ -6,7 +6,6 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "engine/core/build_settings.h"
 #include "engine/core/routine.h"
 #include "engine/core/text.h"
 #include "engine/core/world.h"
@@ -30,11 +29,12 @@ constexpr const char* kUserAgent = "Tarnwick client";
 
 struct HttpManagerState {
   std::shared_ptr<TextMap> headers;
+  HTTPManager::AppVersionReader appVersion;
 };
 
-// The installed application's version, as the device facade reports it.
 std::string GetAppVersion() {
-  return engine::World::Current().Service<engine::BuildSettings>().Text("appVersion").value_or("");
+  const auto& reader = HTTPManager::AppVersionOf(engine::World::Current());
+  return reader ? reader() : "";
 }
 
 bool Failed(const WebRequest& request) {
@@ -169,6 +169,10 @@ const std::shared_ptr<TextMap>& HTTPManager::HEADERS() {
 
 void HTTPManager::SetHEADERS(std::shared_ptr<TextMap> headers) {
   engine::World::Current().Service<HttpManagerState>().headers = std::move(headers);
+}
+
+HTTPManager::AppVersionReader& HTTPManager::AppVersionOf(engine::World& world) {
+  return world.Service<HttpManagerState>().appVersion;
 }
 
 std::string HTTPManager::EncodeParams(const TextMap& _params) {

@@ -14,6 +14,7 @@
 #include "shell/foundation/singleton.h"
 
 namespace engine {
+class World;
 class AssetBundle;
 class AudioClip;
 class Texture2D;
@@ -40,6 +41,10 @@ class HTTPManager : public Template::Singleton<HTTPManager> {
   static const std::shared_ptr<TextMap>& HEADERS();
   // Replaces the shared table (Lua may): requests built later send the new one.
   static void SetHEADERS(std::shared_ptr<TextMap> headers);
+  // The installed application's version, which the table's "clientv" starts with when it is
+  // made ("" while unset). The device facade fills it when the World is composed.
+  using AppVersionReader = std::function<std::string()>;
+  static AppVersionReader& AppVersionOf(engine::World& world);
 
   std::string EncodeParams(const TextMap& _params);
   // T read from the encrypted answer, or T's default after a failed request. A malformed answer

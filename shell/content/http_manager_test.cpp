@@ -42,7 +42,7 @@ class HttpManagerTest : public ::testing::Test {
     auto& settings = world->Service<engine::BuildSettings>();
     settings.Set("aesKey", kKey);
     settings.Set("aesIv", kIv);
-    settings.Set("appVersion", "4.5.6");
+    HTTPManager::AppVersionOf(world.World()) = [] { return std::string("4.5.6"); };
   }
 
   void StepUntil(const std::function<bool()>& done) {

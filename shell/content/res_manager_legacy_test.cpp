@@ -84,9 +84,13 @@ TEST_F(ResManagerLegacyTest, LoadsFromTheFoldersBundleAfterItsDependencies) {
   EXPECT_EQ(TextOf(manager().Load(kLogin, &info)), "login");
   ASSERT_TRUE(info);
   EXPECT_TRUE(info->IsDone());
-  EXPECT_TRUE(bundles().GetAssetBundleInfo("res_base.pkg")->IsValid());
-  EXPECT_TRUE(world.Logged(LogType::Log, "[AssetBundleInfo]: " + Packed("res_base.pkg").string() +
-                                             " sync load success"));
+  auto base = bundles().GetAssetBundleInfo("res_base.pkg");
+  ASSERT_TRUE(base->IsValid());
+  // A loaded bundle is handed out again, and says so again.
+  EXPECT_EQ(base->AssetBundle(), base->AssetBundle());
+  const std::string success =
+      "[AssetBundleInfo]: " + Packed("res_base.pkg").string() + " sync load success";
+  EXPECT_EQ(Count(LogType::Log, success), 3u);
 
   ResManager::LegacyInfoPtr again;
   manager().Load(kLogin, &again);
@@ -226,21 +230,21 @@ TEST_F(ResManagerLegacyTest, ASecondAsyncLoadOfAnOpeningBundleSharesIt) {
   EXPECT_EQ(Count(LogType::Log, "[AssetBundleInfo]: res_base.pkg async load success!"), 1u);
 }
 
-TEST_F(ResManagerLegacyTest, ABundleLoadedMeanwhileEndsTheAsyncLoadWithIt) {
-  std::shared_ptr<AssetBundleInfoLoadResult> last;
-  auto result = bundles().LoadAsyncEx(
-      kLogin, nullptr, [&](std::shared_ptr<AssetBundleInfoLoadResult> r) { last = r; });
+TEST_F(ResManagerLegacyTest, ABundleOnlyLoadWaitsForTheLoadWithDependenciesUnderWay) {
+  std::vector<std::shared_ptr<engine::AssetBundle>> loaded;
+  auto collect = [&](std::shared_ptr<engine::AssetBundle> bundle) { loaded.push_back(bundle); };
+  auto result = bundles().LoadAsyncEx(kLogin, collect);
   ASSERT_TRUE(result);
   EXPECT_EQ(result->TotalCount(), 1u);
-  // The bundle's own file alone, while the routine above waits for the dependency.
-  std::shared_ptr<engine::AssetBundle> bundle;
-  bundles().LoadAsync(kLogin, [&](std::shared_ptr<engine::AssetBundle> b) { bundle = b; });
-  EXPECT_TRUE(world.StepUntil([&] { return result->IsDone(); }));
-  ASSERT_TRUE(bundle);
+  bundles().LoadAsync(kLogin, collect);
+  EXPECT_TRUE(world.StepUntil([&] { return loaded.size() == 2; }));
+  EXPECT_EQ(loaded[0], loaded[1]);
+  ASSERT_TRUE(loaded[0]);
+  EXPECT_TRUE(result->IsDone());
   EXPECT_EQ(result->Progress(), 1.0f);
-  EXPECT_EQ(result->LoadedCount(), 0u);
-  EXPECT_EQ(result->AssetBundle(), bundle);
-  EXPECT_FALSE(bundles().GetAssetBundleInfo("res_ui_login.pkg")->IsLoading());
+  EXPECT_EQ(result->LoadedCount(), 1u);
+  EXPECT_TRUE(bundles().GetAssetBundleInfo("res_base.pkg")->IsValid());
+  EXPECT_EQ(Count(LogType::Log, "[AssetBundleInfo]: res_ui_login.pkg async load success!"), 1u);
 }
 
 }  // namespace

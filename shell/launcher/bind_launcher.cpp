@@ -5,9 +5,9 @@
 #include <string>
 
 #include "engine/lua/binding/binder.h"
-#include "shell/launcher/bind_views.h"
 #include "shell/launcher/bind_game_entry.h"
 #include "shell/launcher/bind_game_launcher.h"
+#include "shell/launcher/bind_views.h"
 #include "shell/launcher/localization_manager.h"
 #include "shell/launcher/text_localization.h"
 #include "shell/luahost/bind_luahost.h"
@@ -49,8 +49,8 @@ void BindLocalization(lua_State* L) {
 void AddLauncherLuaBindings(engine::lua::LuaBindings& bindings) {
   Common::Utils::AddLuaHostBindings(bindings);
   bindings.Add("UIKit.LocalizationManager", BindLocalization);
-  bindings.Add("Game.Views", Game::BindViews);
   bindings.Add("Game.GameLauncher", Game::BindGameLauncher);
+  bindings.Add("Game.Views", Game::BindViews);
   bindings.Add("Game.GameEntry", Game::BindGameEntry);
 }
 

@@ -8,13 +8,17 @@
 #include "shell/foundation/coroutine_controller.h"
 #include "shell/foundation/game_define.h"
 #include "shell/foundation/persistent_key_store.h"
+#include "shell/launcher/hint_view.h"
 #include "shell/launcher/localization_manager.h"
 
 namespace Game {
 
 using VI = GameDefine::VersionInfo;
 
-void GameLauncher::Init() { Common::Extend::CatalogEx::ResetTransformFunc(); }
+void GameLauncher::Init() {
+  Common::Extend::CatalogEx::ResetTransformFunc();
+  updater = BaseView::CreateView<UpdateView>();
+}
 
 void GameLauncher::CheckUpdate() {
   if (GameDefine::ASSETS_CDN_URL().empty()) {
@@ -34,17 +38,39 @@ void GameLauncher::StartRoutine(engine::Routine routine) {
   Common::Utils::CoroutineController::Instance().StartRoutine(std::move(routine));
 }
 
-void GameLauncher::Reset() { Show(); }
-void GameLauncher::Show() {}
-void GameLauncher::Hide() {}
-void GameLauncher::Close() { catalogText.reset(); }
+void GameLauncher::Reset() {
+  Show();
+  updater->Reset();
+}
 
-void GameLauncher::SetProgress(float) {}
-void GameLauncher::SetProgressText(const std::string&) {}
+void GameLauncher::Show() {
+  if (!updater) updater = BaseView::CreateView<UpdateView>();
+  updater->Show();
+}
+
+void GameLauncher::Hide() {
+  if (updater) updater->Hide();
+}
+
+void GameLauncher::Close() {
+  if (updater) {
+    updater->Close();
+    updater.reset();
+  }
+  catalogText.reset();
+}
+
+void GameLauncher::SetProgress(float percent) {
+  if (updater) updater->SetProgress(percent);
+}
+
+void GameLauncher::SetProgressText(const std::string& text) {
+  if (updater) updater->SetProgressText(text);
+}
 
 void GameLauncher::ShowHint(const std::string& title, const std::string& content,
-                            std::function<void()>) {
-  engine::LogInfo("HintView: " + title + " " + content);
+                            std::function<void()> action) {
+  HintView::Show(title, content, std::move(action));
 }
 
 void GameLauncher::ShowFailure(std::function<void()> retry) {

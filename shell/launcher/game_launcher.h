@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "shell/content/referrer.h"
 #include "shell/content/res_manager.h"
 #include "shell/foundation/global_singleton.h"
+#include "shell/launcher/update_view.h"
 
 namespace Game {
 
@@ -60,6 +62,7 @@ class GameLauncher : public Common::Template::UGlobalSingleton<GameLauncher> {
 
   std::optional<std::string> catalogText;
   engine::AsyncOperationHandle updateHandler;
+  std::shared_ptr<UpdateView> updater;
   std::string formatStr = kDefaultFormat;
 
  protected:

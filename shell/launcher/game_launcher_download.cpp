@@ -6,7 +6,6 @@
 
 #include "engine/content/content_catalog.h"
 #include "engine/content/resource_locator.h"
-#include "engine/core/build_settings.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "shell/content/catalog/catalog_ex.h"
@@ -17,6 +16,7 @@
 #include "shell/launcher/launcher_waits.h"
 #include "shell/launcher/localization_manager.h"
 #include "shell/luahost/lua_manager.h"
+#include "shell/platform/sdk/sdk_settings.h"
 
 namespace Game {
 
@@ -30,10 +30,6 @@ using engine::AsyncOperationHandle;
 using VI = GameDefine::VersionInfo;
 
 constexpr int kAdjustTrackType = 13;
-
-std::string EventToken(const char* key) {
-  return engine::World::Current().Service<engine::BuildSettings>().Text(key).value_or("");
-}
 
 }  // namespace
 
@@ -94,8 +90,9 @@ void GameLauncher::ShowSizePopup(float size, std::function<void()> download) {
   ShowHint(LauncherText("LC_WORD_OPTIONAL_UPDATE_POP_TITLE"), content,
            [size, download = std::move(download)] {
              engine::LogInfo(fmt::format("file download total size->{0}", size));
-             LauncherNeighbours::TrackEvent(kAdjustTrackType,
-                                            EventToken("adjustDownloadAcceptedEventToken"));
+             LauncherNeighbours::TrackEvent(
+                 kAdjustTrackType,
+                 SDK::SdkSettings::Text(SDK::SdkSettings::kAdjustDownloadAcceptedEventToken));
              LauncherNeighbours::SetEvent("finish_update_cdn_res_number");
              download();
            });
@@ -160,7 +157,8 @@ void GameLauncher::DownloadFailed() {
 }
 
 void GameLauncher::EnterGame() {
-  LauncherNeighbours::TrackEvent(kAdjustTrackType, EventToken("adjustEnterGameEventToken"));
+  LauncherNeighbours::TrackEvent(
+      kAdjustTrackType, SDK::SdkSettings::Text(SDK::SdkSettings::kAdjustEnterGameEventToken));
   LauncherNeighbours::SetEvent("finish_cdn_res_but_not_gateway");
   LauncherNeighbours::InitSDK();
   SetProgress(0);

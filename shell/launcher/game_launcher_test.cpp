@@ -12,12 +12,18 @@
 #include "engine/content/content_catalog.h"
 #include "engine/content/pack/content_builder.h"
 #include "engine/core/build_settings.h"
+#include "engine/core/component_factory.h"
 #include "engine/core/json.h"
 #include "engine/core/text.h"
+#include "engine/ui/popup_driver.h"
+#include "engine/ui/ui_components.h"
 #include "engine/web/web_catalog.h"
 #include "shell/content/aes.h"
 #include "shell/content/res_manager.h"
+#include "shell/foundation/aribic_set_scale_x.h"
 #include "shell/foundation/game_define.h"
+#include "shell/launcher/base_view.h"
+#include "shell/launcher/launcher_components.h"
 #include "testing/files.h"
 #include "testing/local_http_server.h"
 #include "testing/test_world.h"
@@ -70,6 +76,8 @@ class LauncherTest : public ::testing::Test {
 
   LauncherTest() {
     testing::WriteText(Source() / "Assets/Res/Text/English.txt", kTexts);
+    fs::copy(fs::path(TARNWICK_SAMPLE_PATH) / "Resources", Source() / "Resources",
+             fs::copy_options::recursive);
     Pack(Release{}, "v1", "v1");
     for (const char* gate : {"/g1", "/g2", "/g3", "/g4"}) {
       Gateways().push_back(gateways.Url(std::string(gate) + "/update_addr?"));
@@ -123,16 +131,31 @@ class LauncherTest : public ::testing::Test {
     settings.Set("appVersion", installedVersion);
     settings.Set("arrPubCDN", gatewayList);
     engine::ConnectContentCatalog(w);
+    auto& factory = w.Service<engine::ComponentFactory>();
+    engine::RegisterUiComponents(factory);
+    factory.Register<AribicSetScaleX>();
+    UIKit::RegisterLauncherComponents(factory);
     GameLauncher::Instance().CheckUpdate();
   }
 
-  // Steps frames until `done`; the resource queue is pumped every frame as the running
-  // application's scheduler does.
-  bool RunUntil(const std::function<bool()>& done) {
-    return world->StepUntil([&] {
-      Common::Utils::ResManager::Instance().OnUpdate();
-      return done();
-    });
+  bool RunUntil(const std::function<bool()>& done) { return world->StepUntil(done); }
+
+  engine::Ref<engine::SceneObject> OpenPopup() {
+    engine::Ref<engine::SceneObject> panel = BaseView::ViewPanel();
+    return panel == nullptr ? nullptr : engine::FindOpenPopup(*panel);
+  }
+
+  // The open popup's title and text, once one is open.
+  std::optional<std::pair<std::string, std::string>> WaitForPopup() {
+    if (!RunUntil([&] { return OpenPopup() != nullptr; })) return std::nullopt;
+    const engine::PopupContents popup = engine::ReadPopup(*OpenPopup());
+    return std::pair(popup.LabelText("TxtTitle").value_or(""),
+                     popup.LabelText("TxtInfo").value_or(""));
+  }
+
+  void Click(const std::string& button = "BtnConfirm") {
+    ASSERT_NE(OpenPopup(), nullptr) << "no popup to press " << button;
+    ASSERT_TRUE(engine::ClickPopupButton(*OpenPopup(), button));
   }
 
   bool RanContent(const std::string& content) {
@@ -227,8 +250,8 @@ TEST_F(LauncherTest, AnInstalledVersionBelowTheServerMinimumStopsAtTheNewVersion
     Start();
     ASSERT_TRUE(RunUntil([&] { return world->Logged(engine::LogType::Log, c.numbers); }));
     if (c.stops) {
+      EXPECT_EQ(WaitForPopup(), std::pair(std::string(), std::string("new version please")));
       Settle();
-      EXPECT_TRUE(world->Logged(engine::LogType::Log, "HintView:  new version please"));
       EXPECT_EQ(Requests("/cdn/catalog_1000.hash"), hashes + 1);  // only the hash step's
       EXPECT_EQ(GameLauncher::ReadPersistentValue("content"), "0");
     } else {
@@ -304,6 +327,73 @@ TEST_F(LauncherTest, TheTapChannelWaitsForConsentBeforeTheCatalogHash) {
   EXPECT_EQ(Requests("/cdn/catalog_1000.hash"), 2);
   EXPECT_FALSE(GameLauncher::Instance().WaitingForConsent());
 }
+
+// Content packed as version 1 is installed; the content server has version 2, whose script bundle
+// differs. The parameter is the server version text's "custom_downloader": the own downloader's
+// road or the catalog's.
+class UpdateRoad : public LauncherTest, public ::testing::WithParamInterface<const char*> {
+ protected:
+  UpdateRoad() {
+    Pack(Release{}, "v2", "v2");
+    ServeContent("v2");
+    content.ServeText("/cdn/version.txt", std::string("VersionInfo = { min_ver = \"1.0.0\", "
+                                                      "custom_downloader = \"") +
+                                              GetParam() + "\", }");
+  }
+
+  std::string BundleMegabytes() {
+    return Megabytes(static_cast<double>(fs::file_size(Out("v2") / "cdn/scripts.bundle")));
+  }
+
+  std::pair<std::string, std::string> SizePopup() {
+    return {"new content", "version 1.2.9(1000), " + BundleMegabytes() + "MB {x} to download"};
+  }
+};
+
+TEST_P(UpdateRoad, TheAcceptedDownloadRunsTheNewContentAndASecondStartFetchesNothingMore) {
+  Start();
+  EXPECT_EQ(WaitForPopup(), SizePopup());
+  EXPECT_EQ(Requests("/cdn/scripts.bundle"), 0);
+  Click();
+  ASSERT_TRUE(RanContent("v2"));
+  EXPECT_EQ(Requests("/cdn/scripts.bundle"), 1);
+  EXPECT_EQ(Requests("/cdn/res.bundle"), 0);  // packed with the same CRC
+  EXPECT_EQ(Requests("/cdn/catalog_1000.json"), 1);
+
+  Start();
+  ASSERT_TRUE(RunUntil([&] { return GameLauncher::ReadPersistentValue("runs") == "2"; }));
+  EXPECT_EQ(GameLauncher::ReadPersistentValue("content"), "v2");
+  EXPECT_EQ(gateways.RequestCount("/g1/update_addr"), 2);
+  EXPECT_EQ(Requests("/cdn/catalog_1000.hash"), 4);
+  EXPECT_EQ(Requests("/cdn/version.txt"), 2);
+  EXPECT_EQ(Requests("/cdn/catalog_1000.json"), 1);
+  EXPECT_EQ(Requests("/cdn/scripts.bundle"), 1);
+  EXPECT_EQ(OpenPopup(), nullptr);
+}
+
+TEST_P(UpdateRoad, AFailedBundleDownloadOffersAMeasureAgainThatLeadsBackToTheSizePopup) {
+  content.ServeStatus("/cdn/scripts.bundle", 404, "gone");
+  Start();
+  EXPECT_EQ(WaitForPopup(), SizePopup());
+  Click();
+  EXPECT_EQ(WaitForPopup(), std::pair(std::string(), std::string("download failed")));
+  if (std::string(GetParam()) == "true") {
+    EXPECT_EQ(Requests("/cdn/scripts.bundle"), 3);  // the first attempt and two retries
+  }
+  EXPECT_TRUE(world->Logged(engine::LogType::Error, "downloadHadler DownloadFiles Error!"));
+
+  ServeContent("v2");
+  Click();
+  world->Step();
+  EXPECT_EQ(WaitForPopup(), SizePopup());
+  Click();
+  ASSERT_TRUE(RanContent("v2"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Downloader, UpdateRoad, ::testing::Values("true", "false"),
+                         [](const auto& info) {
+                           return std::string(info.param) == "true" ? "Own" : "Catalog";
+                         });
 
 }  // namespace
 }  // namespace Game

@@ -2,9 +2,8 @@
 
 #include "engine/core/build_settings.h"
 #include "engine/core/world.h"
-#include "shell/content/res_manager.h"
-#include "shell/foundation/game_define.h"
-#include "shell/launcher/localization_manager.h"
+#include "shell/launcher/game_scheduler.h"
+#include "shell/platform/sdk/sdk_manager.h"
 
 namespace Game::LauncherNeighbours {
 
@@ -22,12 +21,11 @@ std::string AppIdentifier() { return Setting("appIdentifier"); }
 void ShowPrivacy(const std::vector<std::string>&) {}
 void SetEvent(const std::string&) {}
 void InitSDK() {}
-void TrackEvent(int, const std::string&) {}
+void TrackEvent(int trackType, const std::string& eventToken) {
+  SDK::SDKManager::Instance().TrackEvent(trackType, eventToken);
+}
 void OpenURL(const std::string&) {}
 
-void ResetScheduler() {
-  Common::Utils::ResManager::Instance().Reset();
-  UIKit::LocalizationManager::Instance().SwitchLanguage(GameDefine::FullLanguage(), nullptr);
-}
+void ResetScheduler() { GameScheduler::Instance().Reset(); }
 
 }  // namespace Game::LauncherNeighbours
