@@ -143,13 +143,21 @@ class LauncherTest : public ::testing::Test {
     settings.Set("aesKey", kKey);
     settings.Set("aesIv", kIv);
     settings.Set("appVersion", installedVersion);
-    settings.Set("arrPubCDN", gatewayList);
+    for (const char* gateways : {"arrPubCDN", "arrMidCDN", "arrMyketCDN"}) {
+      settings.Set(gateways, gatewayList);
+    }
     engine::ConnectContentCatalog(w);
     auto& factory = w.Service<engine::ComponentFactory>();
     engine::RegisterUiComponents(factory);
     factory.Register<AribicSetScaleX>();
     UIKit::RegisterLauncherComponents(factory);
     w.Service<engine::DeviceValues>().region = "IR";
+    settings.Set("appIdentifier", "com.tarnwick.test");
+    settings.Set("storePageGooglePlayPrefix", "https://play.example/details?id=");
+    settings.Set("storePageMyketPrefix", "myket://details?id=");
+    settings.Set("storePageTap", "https://tap.example/app/1");
+    settings.Set("storePageHuawei", "https://huawei.example/app/2");
+    settings.Set("storePageTouTiao", "https://toutiao.example/download");
     settings.Set("adjustAppToken", "adjAppTok12x");
     settings.Set("adjustDownloadAcceptedEventToken", "dwnl02");
     settings.Set("adjustEnterGameEventToken", "ent3r3");
@@ -316,6 +324,49 @@ TEST_F(LauncherTest, AnInstalledVersionBelowTheServerMinimumStopsAtTheNewVersion
     }
   }
 }
+
+TEST_F(LauncherTest, WhenEveryGatewayFailsThePackedContentRunsWithoutAContentServer) {
+  Pack(Release{.enableUpdate = false}, "v1", "v1");
+  for (const char* gate : {"/g1", "/g2", "/g3", "/g4"}) {
+    gateways.ServeStatus(std::string(gate) + "/update_addr", 500);
+  }
+  Start();
+  ASSERT_TRUE(RanContent("v1"));
+  EXPECT_EQ(GameDefine::ASSETS_CDN_URL(), "");
+  EXPECT_EQ(gateways.RequestCount("/g4/update_addr"), 1);
+  EXPECT_EQ(content.RequestCount("/cdn/catalog_1000.hash"), 0);
+}
+
+// The channel, and the page its new-version popup opens ("" for none).
+class StorePage : public LauncherTest,
+                  public ::testing::WithParamInterface<std::pair<const char*, const char*>> {};
+
+TEST_P(StorePage, TheNewVersionPopupOpensTheChannelsStorePage) {
+  Pack(Release{.channel = GetParam().first}, "v1", "v1");
+  ServeContent("v1");
+  content.ServeText("/cdn/version.txt", "VersionInfo = { min_ver = \"9.0\", }");
+  content.ServeText("/cdn/policy_1.html", "terms");  // accepted at once on "Tap"
+  content.ServeText("/cdn/policy_2.html", "privacy");
+  Start();
+  ASSERT_TRUE(WaitForPopup());
+  Click();
+  world->Step();
+  const std::vector<std::string> opened = world->World().Service<engine::DeviceValues>().openedUrls;
+  EXPECT_EQ(opened, std::string(GetParam().second).empty()
+                        ? std::vector<std::string>{}
+                        : std::vector<std::string>{GetParam().second});
+  EXPECT_EQ(OpenPopup(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Channels, StorePage,
+    ::testing::Values(std::pair("Default", "https://play.example/details?id=com.tarnwick.test"),
+                      std::pair("Myket", "myket://details?id=com.tarnwick.test"),
+                      std::pair("Tap", "https://tap.example/app/1"),
+                      std::pair("Huawei", "https://huawei.example/app/2"),
+                      std::pair("TouTiao", "https://toutiao.example/download"),
+                      std::pair("middleeast", "")),
+    [](const auto& info) { return std::string(info.param.first); });
 
 TEST_F(LauncherTest, AFreshInstallClearsTheBundleCacheOnceAndStoresItsVersionCode) {
   Pack(Release{.enableUpdate = false}, "v1", "v1");
