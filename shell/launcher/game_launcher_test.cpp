@@ -589,8 +589,13 @@ TEST_P(UpdateRoad, AFailedBundleDownloadOffersAMeasureAgainThatLeadsBackToTheSiz
   ASSERT_TRUE(RanContent("v2"));
 }
 
-TEST_F(LauncherTest, TheOwnDownloaderReportsItsBytesInTheProgressLineAndBar) {
-  Pack(Release{}, "v2", "v2");
+// The channel: "middleeast" shows the progress line without its percentage.
+class DownloadProgress : public LauncherTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(DownloadProgress, TheOwnDownloaderReportsItsBytesInTheProgressLineAndBar) {
+  const bool percentShown = std::string(GetParam()) == "Default";
+  Pack(Release{.channel = GetParam()}, "v1", "v1");
+  Pack(Release{.channel = GetParam()}, "v2", "v2");
   ServeContent("v2");
   const std::string bundle = testing::ReadText(Out("v2") / "cdn/scripts.bundle");
   const std::size_t half = bundle.size() / 2;
@@ -600,13 +605,17 @@ TEST_F(LauncherTest, TheOwnDownloaderReportsItsBytesInTheProgressLineAndBar) {
   Click();
   const float percent = std::floor(static_cast<float>(half) / bundle.size() * 10000) / 100;
   const std::string line = "downloading " + Megabytes(half) + "/" + Megabytes(bundle.size()) +
-                           "MB(" + PlainDecimal(percent) + "%)";
-  EXPECT_TRUE(RunUntil([&] { return ProgressLine() == line; })) << ProgressLine();
-  EXPECT_NEAR(ProgressBar(), percent / 100, 1e-6);
+                           "MB" + (percentShown ? "(" + PlainDecimal(percent) + "%)" : "");
+  // Half the bytes have arrived once the bar shows it; the line says the same.
+  EXPECT_TRUE(RunUntil([&] { return std::abs(ProgressBar() - percent / 100) < 1e-6; }))
+      << ProgressBar();
+  EXPECT_EQ(ProgressLine(), line);
   content.Release();
   ASSERT_TRUE(RanContent("v2"));
   EXPECT_EQ(ProgressLine(), "loading");
 }
+
+INSTANTIATE_TEST_SUITE_P(Channels, DownloadProgress, ::testing::Values("Default", "middleeast"));
 
 INSTANTIATE_TEST_SUITE_P(Downloader, UpdateRoad, ::testing::Values("true", "false"),
                          [](const auto& info) {

@@ -25,8 +25,8 @@ struct Channel {
 };
 constexpr Channel kChannels[] = {
     {"Default", "Default", "Default"}, {"Huawei", "Huawei", "Default"},
-    {"TouTiao", "TouTiao", "Default"}, {"DouYin", "Tap", "DouYin"},
-    {"Myket", "Myket", "Default"},
+    {"TouTiao", "TouTiao", "Default"}, {"Tap", "Tap", "Default"},
+    {"DouYin", "Tap", "DouYin"},       {"Myket", "Myket", "Default"},
 };
 
 // A fresh World on the channel with the Android device made and its calls so far cleared.
@@ -43,6 +43,9 @@ struct DeviceWorld {
 
 TEST(AndroidDevice, EachOperationCallsItsJavaMethodOnTheChannelsThatHaveIt) {
   const std::string udid = "static getSysUdid()Ljava/lang/String;";
+  const std::string threeTexts =
+      "static ShowPrivacy(Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;)"
+      "Ljava/lang/String; \"one\", \"two\", \"three\"";
   const std::string events =
       "static SetEvent(Ljava/lang/String;[Ljava/lang/String;[Ljava/lang/String;)V ";
   struct Row {
@@ -64,6 +67,7 @@ TEST(AndroidDevice, EachOperationCallsItsJavaMethodOnTheChannelsThatHaveIt) {
        {{"Default", udid},
         {"Huawei", udid},
         {"TouTiao", "static getOAID()Ljava/lang/String;"},
+        {"Tap", udid},
         {"DouYin", udid},
         {"Myket", udid}}},
       {"GetSoftKeyboardHeight", [] { U::Device().GetSoftKeyboardHeight(); },
@@ -80,6 +84,7 @@ TEST(AndroidDevice, EachOperationCallsItsJavaMethodOnTheChannelsThatHaveIt) {
        {{"Default", "static GoogleRequestReview()V"},
         {"Huawei", "static GoogleRequestReview()V"},
         {"TouTiao", "static GoogleRequestReview()V"},
+        {"Tap", "static GoogleRequestReview()V"},
         {"DouYin", "static GoogleRequestReview()V"}}},
       {"WechatLogin", [] { U::WechatLogin(); }, all("static WechatLogin()V")},
       {"WechatShare", [] { U::WechatShare("web", "https://x", "T", "D"); },
@@ -103,6 +108,7 @@ TEST(AndroidDevice, EachOperationCallsItsJavaMethodOnTheChannelsThatHaveIt) {
       {"GetPushToken",
        [] { U::GetPushToken(); },
        {{"Default", "static GetPushToken()Ljava/lang/String;"},
+        {"Tap", "static GetPushToken()Ljava/lang/String;"},
         {"DouYin", "static GetPushToken()Ljava/lang/String;"}}},
       {"sendMail", [] { U::sendMail("a@b", "S", "C"); },
        all("static sendMail(Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;)Z \"a@b\", "
@@ -115,9 +121,7 @@ TEST(AndroidDevice, EachOperationCallsItsJavaMethodOnTheChannelsThatHaveIt) {
        [] {
          U::ShowPrivacy({"one", "two", "three"});
        },
-       {{"DouYin",
-         "static ShowPrivacy(Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;)"
-         "Ljava/lang/String; \"one\", \"two\", \"three\""}}},
+       {{"Tap", threeTexts}, {"DouYin", threeTexts}}},
       {"DouYinLogin", [] { U::DouYinLogin(); }, all("static DouYinLogin()V")},
       {"InitSDK", [] { U::InitSDK(); }, {{"DouYin", "static InitSDK()V"}}},
       // The defaults the Android device keeps reach no Java method.
@@ -157,6 +161,19 @@ TEST(AndroidDevice, ResultsComeFromJavaOnlyWhereItIsCalled) {
   EXPECT_TRUE(U::GetNotificationEnable(false));
 }
 
+TEST(AndroidDevice, TheDouYinEventIsLoggedBeforeItGoesToJava) {
+  {
+    DeviceWorld onDouYin(kChannels[4]);
+    U::TouTiao_SetEvent("pay", R"({"sum":3})");
+    EXPECT_TRUE(onDouYin.world.Logged(engine::LogType::Log,
+                                      R"(TouTiao_SetEvent :pay paramJsonString:{"sum":3})"));
+  }
+  DeviceWorld onTap(kChannels[3]);
+  onTap.world.ClearLogs();
+  U::TouTiao_SetEvent("pay", "{}");
+  EXPECT_TRUE(onTap.world.Messages(engine::LogType::Log).empty());
+}
+
 TEST(AndroidDevice, MakingTheDeviceInstallsTheListenerAndInitCallsJavaLater) {
   testing::TestWorld world;
   auto& bridge = world->Service<engine::JavaBridge>();
@@ -180,7 +197,7 @@ TEST(AndroidDevice, AMissingJavaMethodReachesTheCaller) {
 }
 
 TEST(AndroidDevice, ReviewOnMyketOpensTheStoreCommentLinkOfThisApplication) {
-  DeviceWorld onMyket(kChannels[4]);
+  DeviceWorld onMyket(kChannels[5]);
   auto& device = onMyket.world->Service<engine::DeviceValues>();
   auto& settings = onMyket.world->Service<engine::BuildSettings>();
   settings.Set("appIdentifier", "com.tarnwick.sample");

@@ -20,12 +20,17 @@ constexpr const char* kVoidMethods[] = {
     "SetEvent",      "TouTiao_SetEvent",    "DouYinLogin",     "InitSDK",
 };
 
+// The Bilibili channel's helper class: static methods without results.
+constexpr const char* kSdkHelpClass = "com.utils.sdk.SDKHelp";
+constexpr const char* kSdkHelpMethods[] = {"Login", "Logout", "NotifyZone", "CreateRole"};
+
 }  // namespace
 
 void ScriptHeadlessJavaSide(engine::World& world) {
   auto& bridge = world.Service<engine::JavaBridge>();
   const std::string delegate = AndroidDevice::kDelegateClass;
   for (const char* method : kVoidMethods) bridge.ScriptResult(delegate, method, nullptr);
+  for (const char* method : kSdkHelpMethods) bridge.ScriptResult(kSdkHelpClass, method, nullptr);
   bridge.ScriptResult(delegate, "CheckGooglePlayServicesAvailable", false);
   bridge.ScriptResult(delegate, "IsEmulator", false);
   bridge.ScriptResult(delegate, "sendMail", false);

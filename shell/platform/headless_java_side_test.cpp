@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/device/device_values.h"
+#include "engine/device/java_bridge.h"
 #include "shell/foundation/persistent_key_store.h"
 #include "shell/platform/device_base.h"
 #include "shell/platform/device_util.h"
@@ -46,7 +47,12 @@ TEST(HeadlessJavaSide, AnswersEveryCallOfTheDeviceOnEveryChannel) {
       U::DouYinLogin();
       U::InitSDK();
       U::Quit();
-      if (std::string(channel) != "Myket") U::RequestReview();
+      U::RequestReview();
+      engine::JavaClass helper("com.utils.sdk.SDKHelp");
+      helper.CallStatic("Login");
+      helper.CallStatic("Logout");
+      helper.CallStatic("NotifyZone", "role-1", "Knight");
+      helper.CallStatic("CreateRole", "role-1", "Knight");
     }) << channel;
   }
 }
