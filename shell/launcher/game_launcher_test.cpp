@@ -112,9 +112,9 @@ class LauncherTest : public ::testing::Test {
   }
 
   // The content server serves a packed tree's server files below "/cdn".
-  void ServeContent(const std::string& out) {
+  void ServeContent(const std::string& out, const std::string& at = "/cdn") {
     for (const auto& file : fs::directory_iterator(Out(out) / "cdn")) {
-      content.ServeText("/cdn/" + file.path().filename().string(), testing::ReadText(file.path()),
+      content.ServeText(at + "/" + file.path().filename().string(), testing::ReadText(file.path()),
                         "application/octet-stream");
     }
   }
@@ -368,12 +368,36 @@ INSTANTIATE_TEST_SUITE_P(
                       std::pair("middleeast", "")),
     [](const auto& info) { return std::string(info.param.first); });
 
+TEST_F(LauncherTest, TheServerVersionTextLiesBesideTheCatalogWhateverItsFoldersAreCalled) {
+  const std::string folder = "/catalog_old.json/cdn";
+  AnswerGateway("/g1", {content.Url(folder)});
+  ServeContent("v1", folder);
+  content.ServeText(folder + "/version.txt", "VersionInfo = { min_ver = \"9.0\", }");
+  Start();
+  EXPECT_EQ(WaitForPopup(), std::pair(std::string(), std::string("new version please")));
+  EXPECT_EQ(content.RequestCount(folder + "/version.txt"), 1);
+}
+
+TEST_F(LauncherTest, AServerVersionTextWithoutAMinimumSetsNone) {
+  ServeContent("v1");
+  content.ServeText("/cdn/version.txt", "VersionInfo = { app_ver = \"9.9.9\", }");
+  Start();
+  ASSERT_TRUE(RanContent("v1"));
+  EXPECT_EQ(Requests("/cdn/version.txt"), 1);
+}
+
 TEST_F(LauncherTest, AFreshInstallClearsTheBundleCacheOnceAndStoresItsVersionCode) {
   Pack(Release{.enableUpdate = false}, "v1", "v1");
   ServeContent("v1");
   const fs::path old = Cache() / "old/0123456789abcdef0123456789abcdef/__data";
   for (const char* runs : {"1", "2"}) {
     testing::WriteText(old, "an older build's bundle");
+    if (std::string(runs) == "1") {
+      // A stored code that is no number reads as 0. (No start yet: the fixture's own World,
+      // whose persistent folder the starts share, is the current one.)
+      GameLauncher::SavePersistentValue("app_ver_code", "2x");
+      ASSERT_EQ(GameLauncher::ReadPersistentValue("app_ver_code"), "2x");
+    }
     Start();
     ASSERT_TRUE(RunUntil([&] { return GameLauncher::ReadPersistentValue("runs") == runs; }));
     EXPECT_EQ(GameLauncher::ReadPersistentValue("app_ver_code"), "2");
