@@ -18,7 +18,6 @@ void BindGameLauncher(lua_State* L) {
                     [](const std::string& key, std::optional<std::string> value) {
                       G::SavePersistentValue(key, value);
                     })
-      .Method("Show", &G::Show)
       .Method("Hide", &G::Hide)
       .Method("Close", &G::Close);
 }

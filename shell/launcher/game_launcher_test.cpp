@@ -112,9 +112,9 @@ class LauncherTest : public ::testing::Test {
   }
 
   // The content server serves a packed tree's server files below "/cdn".
-  void ServeContent(const std::string& out) {
+  void ServeContent(const std::string& out, const std::string& at = "/cdn") {
     for (const auto& file : fs::directory_iterator(Out(out) / "cdn")) {
-      content.ServeText("/cdn/" + file.path().filename().string(), testing::ReadText(file.path()),
+      content.ServeText(at + "/" + file.path().filename().string(), testing::ReadText(file.path()),
                         "application/octet-stream");
     }
   }
@@ -143,13 +143,21 @@ class LauncherTest : public ::testing::Test {
     settings.Set("aesKey", kKey);
     settings.Set("aesIv", kIv);
     settings.Set("appVersion", installedVersion);
-    settings.Set("arrPubCDN", gatewayList);
+    for (const char* gateways : {"arrPubCDN", "arrMidCDN", "arrMyketCDN"}) {
+      settings.Set(gateways, gatewayList);
+    }
     engine::ConnectContentCatalog(w);
     auto& factory = w.Service<engine::ComponentFactory>();
     engine::RegisterUiComponents(factory);
     factory.Register<AribicSetScaleX>();
     UIKit::RegisterLauncherComponents(factory);
     w.Service<engine::DeviceValues>().region = "IR";
+    settings.Set("appIdentifier", "com.tarnwick.test");
+    settings.Set("storePageGooglePlayPrefix", "https://play.example/details?id=");
+    settings.Set("storePageMyketPrefix", "myket://details?id=");
+    settings.Set("storePageTap", "https://tap.example/app/1");
+    settings.Set("storePageHuawei", "https://huawei.example/app/2");
+    settings.Set("storePageTouTiao", "https://toutiao.example/download");
     settings.Set("adjustAppToken", "adjAppTok12x");
     settings.Set("adjustDownloadAcceptedEventToken", "dwnl02");
     settings.Set("adjustEnterGameEventToken", "ent3r3");
@@ -317,12 +325,79 @@ TEST_F(LauncherTest, AnInstalledVersionBelowTheServerMinimumStopsAtTheNewVersion
   }
 }
 
+TEST_F(LauncherTest, WhenEveryGatewayFailsThePackedContentRunsWithoutAContentServer) {
+  Pack(Release{.enableUpdate = false}, "v1", "v1");
+  for (const char* gate : {"/g1", "/g2", "/g3", "/g4"}) {
+    gateways.ServeStatus(std::string(gate) + "/update_addr", 500);
+  }
+  Start();
+  ASSERT_TRUE(RanContent("v1"));
+  EXPECT_EQ(GameDefine::ASSETS_CDN_URL(), "");
+  EXPECT_EQ(gateways.RequestCount("/g4/update_addr"), 1);
+  EXPECT_EQ(content.RequestCount("/cdn/catalog_1000.hash"), 0);
+}
+
+// The channel, and the page its new-version popup opens ("" for none).
+class StorePage : public LauncherTest,
+                  public ::testing::WithParamInterface<std::pair<const char*, const char*>> {};
+
+TEST_P(StorePage, TheNewVersionPopupOpensTheChannelsStorePage) {
+  Pack(Release{.channel = GetParam().first}, "v1", "v1");
+  ServeContent("v1");
+  content.ServeText("/cdn/version.txt", "VersionInfo = { min_ver = \"9.0\", }");
+  content.ServeText("/cdn/policy_1.html", "terms");  // accepted at once on "Tap"
+  content.ServeText("/cdn/policy_2.html", "privacy");
+  Start();
+  ASSERT_TRUE(WaitForPopup());
+  Click();
+  world->Step();
+  const std::vector<std::string> opened = world->World().Service<engine::DeviceValues>().openedUrls;
+  EXPECT_EQ(opened, std::string(GetParam().second).empty()
+                        ? std::vector<std::string>{}
+                        : std::vector<std::string>{GetParam().second});
+  EXPECT_EQ(OpenPopup(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Channels, StorePage,
+    ::testing::Values(std::pair("Default", "https://play.example/details?id=com.tarnwick.test"),
+                      std::pair("Myket", "myket://details?id=com.tarnwick.test"),
+                      std::pair("Tap", "https://tap.example/app/1"),
+                      std::pair("Huawei", "https://huawei.example/app/2"),
+                      std::pair("TouTiao", "https://toutiao.example/download"),
+                      std::pair("middleeast", "")),
+    [](const auto& info) { return std::string(info.param.first); });
+
+TEST_F(LauncherTest, TheServerVersionTextLiesBesideTheCatalogWhateverItsFoldersAreCalled) {
+  const std::string folder = "/catalog_old.json/cdn";
+  AnswerGateway("/g1", {content.Url(folder)});
+  ServeContent("v1", folder);
+  content.ServeText(folder + "/version.txt", "VersionInfo = { min_ver = \"9.0\", }");
+  Start();
+  EXPECT_EQ(WaitForPopup(), std::pair(std::string(), std::string("new version please")));
+  EXPECT_EQ(content.RequestCount(folder + "/version.txt"), 1);
+}
+
+TEST_F(LauncherTest, AServerVersionTextWithoutAMinimumSetsNone) {
+  ServeContent("v1");
+  content.ServeText("/cdn/version.txt", "VersionInfo = { app_ver = \"9.9.9\", }");
+  Start();
+  ASSERT_TRUE(RanContent("v1"));
+  EXPECT_EQ(Requests("/cdn/version.txt"), 1);
+}
+
 TEST_F(LauncherTest, AFreshInstallClearsTheBundleCacheOnceAndStoresItsVersionCode) {
   Pack(Release{.enableUpdate = false}, "v1", "v1");
   ServeContent("v1");
   const fs::path old = Cache() / "old/0123456789abcdef0123456789abcdef/__data";
   for (const char* runs : {"1", "2"}) {
     testing::WriteText(old, "an older build's bundle");
+    if (std::string(runs) == "1") {
+      // A stored code that is no number reads as 0. (No start yet: the fixture's own World,
+      // whose persistent folder the starts share, is the current one.)
+      GameLauncher::SavePersistentValue("app_ver_code", "2x");
+      ASSERT_EQ(GameLauncher::ReadPersistentValue("app_ver_code"), "2x");
+    }
     Start();
     ASSERT_TRUE(RunUntil([&] { return GameLauncher::ReadPersistentValue("runs") == runs; }));
     EXPECT_EQ(GameLauncher::ReadPersistentValue("app_ver_code"), "2");
@@ -538,8 +613,13 @@ TEST_P(UpdateRoad, AFailedBundleDownloadOffersAMeasureAgainThatLeadsBackToTheSiz
   ASSERT_TRUE(RanContent("v2"));
 }
 
-TEST_F(LauncherTest, TheOwnDownloaderReportsItsBytesInTheProgressLineAndBar) {
-  Pack(Release{}, "v2", "v2");
+// The channel: "middleeast" shows the progress line without its percentage.
+class DownloadProgress : public LauncherTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(DownloadProgress, TheOwnDownloaderReportsItsBytesInTheProgressLineAndBar) {
+  const bool percentShown = std::string(GetParam()) == "Default";
+  Pack(Release{.channel = GetParam()}, "v1", "v1");
+  Pack(Release{.channel = GetParam()}, "v2", "v2");
   ServeContent("v2");
   const std::string bundle = testing::ReadText(Out("v2") / "cdn/scripts.bundle");
   const std::size_t half = bundle.size() / 2;
@@ -549,13 +629,17 @@ TEST_F(LauncherTest, TheOwnDownloaderReportsItsBytesInTheProgressLineAndBar) {
   Click();
   const float percent = std::floor(static_cast<float>(half) / bundle.size() * 10000) / 100;
   const std::string line = "downloading " + Megabytes(half) + "/" + Megabytes(bundle.size()) +
-                           "MB(" + PlainDecimal(percent) + "%)";
-  EXPECT_TRUE(RunUntil([&] { return ProgressLine() == line; })) << ProgressLine();
-  EXPECT_NEAR(ProgressBar(), percent / 100, 1e-6);
+                           "MB" + (percentShown ? "(" + PlainDecimal(percent) + "%)" : "");
+  // Half the bytes have arrived once the bar shows it; the line says the same.
+  EXPECT_TRUE(RunUntil([&] { return std::abs(ProgressBar() - percent / 100) < 1e-6; }))
+      << ProgressBar();
+  EXPECT_EQ(ProgressLine(), line);
   content.Release();
   ASSERT_TRUE(RanContent("v2"));
   EXPECT_EQ(ProgressLine(), "loading");
 }
+
+INSTANTIATE_TEST_SUITE_P(Channels, DownloadProgress, ::testing::Values("Default", "middleeast"));
 
 INSTANTIATE_TEST_SUITE_P(Downloader, UpdateRoad, ::testing::Values("true", "false"),
                          [](const auto& info) {
