@@ -9,6 +9,7 @@
 #include "engine/ui/ui_components.h"
 #include "shell/foundation/aribic_set_scale_x.h"
 #include "shell/launcher/bind_launcher.h"
+#include "shell/launcher/game_entry.h"
 #include "shell/launcher/launcher_components.h"
 #include "shell/platform/bind_platform.h"
 #include "shell/platform/headless_java_side.h"
@@ -24,6 +25,7 @@ void ComposeWorld(engine::World& world) {
   engine::RegisterUiComponents(factory);
   factory.Register<AribicSetScaleX>();
   UIKit::RegisterLauncherComponents(factory);
+  factory.Register<Game::GameEntry>();
   UIKit::ConnectSceneHelper(world);
   Game::Plat::ConnectPlatform(world);
   Game::Plat::Android::ScriptHeadlessJavaSide(world);

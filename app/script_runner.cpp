@@ -1,45 +1,19 @@
 #include "app/script_runner.h"
 
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 
+#include "app/client_world.h"
 #include "app/composition.h"
-#include "app/data_folder.h"
 #include "engine/content/content_catalog.h"
-#include "engine/core/build_settings.h"
 #include "engine/core/world.h"
-#include "engine/device/device_values.h"
-#include "engine/web/web_catalog.h"
-#include "shell/content/aes.h"
 #include "shell/content/res_manager.h"
 #include "shell/luahost/lua_manager.h"
 
 namespace tarnwick {
 
-namespace fs = std::filesystem;
-
 namespace {
 
 constexpr int kUnusableFolder = 2;
-
-// The data folder of the run, made if missing; an Error when it cannot be.
-engine::Expected<std::string> DataFolder(engine::World& world, const std::string& given) {
-  std::string folder = given;
-  if (folder.empty()) {
-    auto chosen = DefaultDataFolder(world.Service<engine::BuildSettings>().Text("appIdentifier"),
-                                    [](const char* name) { return std::getenv(name); });
-    if (!chosen) return chosen.error();
-    folder = chosen->string();
-  }
-  std::error_code failed;
-  folder = fs::absolute(folder, failed).string();
-  if (!failed) fs::create_directories(folder, failed);
-  if (failed) {
-    return engine::Failure("cannot make the data folder '" + folder + "': " + failed.message());
-  }
-  return folder;
-}
 
 // The exit status of a run that ended without the game starting, with a line saying why.
 // An error logged while no script was listed yet is the script list's.
@@ -67,27 +41,14 @@ int NotStarted(const Common::Utils::LuaManager& host, bool errorLogged, int fram
 }  // namespace
 
 int RunScripts(const ScriptRunOptions& options) {
-  if (!fs::is_directory(options.appFolder)) {
-    std::fprintf(stderr, "tarnwick: no application folder at '%s'\n", options.appFolder.c_str());
-    return kUnusableFolder;
-  }
   // Outlives the World, whose last lines still reach the subscription below.
   bool errorLogged = false;
   engine::World world;
-  world.GetLog().SetEcho(true);
-  engine::Paths& paths = world.GetPaths();
-  paths.streamingAssetsPath = fs::absolute(options.appFolder).lexically_normal().string();
-  paths.temporaryCachePath = (fs::temp_directory_path() / "tarnwick-cache").string();
-  auto data = DataFolder(world, options.dataFolder);
-  if (!data) {
-    std::fprintf(stderr, "tarnwick: %s\n", data.error().message.c_str());
+  if (engine::Status prepared = PrepareClientWorld(world, options.appFolder, options.dataFolder);
+      !prepared) {
+    std::fprintf(stderr, "tarnwick: %s\n", prepared.error().message.c_str());
     return kUnusableFolder;
   }
-  paths.persistentDataPath = *data;
-  std::fprintf(stderr, "tarnwick: data folder %s\n", data->c_str());
-  world.Service<engine::DeviceValues>() = engine::DeviceValues::FromEnvironment();
-  Common::Utils::AES::CheckBuildSettings();
-  engine::ConnectContentCatalog(world);
 
   engine::AsyncOperationHandle init = world.Service<engine::ContentCatalog>().InitializeAsync();
   if (init.Status() != engine::AsyncOperationStatus::Succeeded) {

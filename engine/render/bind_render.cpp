@@ -18,8 +18,9 @@ void BindAssets(Binder& binder) {
   binder.Class<Texture2D, Object>("Engine.Texture2D")
       .Property("Width", &Texture2D::Width)
       .Property("Height", &Texture2D::Height)
-      .Method("GetPixel", &Texture2D::GetPixel)
-      .Method("SetPixel", &Texture2D::SetPixel)
+      // Colours cross as Color, as scripts expect of textures.
+      .Method("GetPixel", [](const Texture2D& t, int x, int y) { return Color(t.GetPixel(x, y)); })
+      .Method("SetPixel", [](Texture2D& t, int x, int y, Color c) { t.SetPixel(x, y, Color32(c)); })
       .Method("EncodeToPNG", &Texture2D::EncodeToPng);
   binder.Class<Sprite, Object>("Engine.Sprite")
       .Property("Texture", &Sprite::GetTexture)

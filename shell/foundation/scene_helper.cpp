@@ -6,14 +6,23 @@
 #include <utility>
 
 #include "engine/content/assets.h"
+#include "engine/core/kept_objects.h"
+#include "engine/core/layer_mask.h"
 #include "engine/core/path_safety.h"
+#include "engine/core/quality_settings.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/transform.h"
 #include "engine/core/world.h"
+#include "engine/device/device_values.h"
 #include "engine/math/quaternion.h"
+#include "engine/media/playable_director.h"
+#include "engine/physics/physics.h"
 #include "engine/render/camera.h"
+#include "engine/render/render_texture.h"
 #include "engine/render/renderer.h"
 #include "engine/ui/graphics.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/rect_transform_utility.h"
 #include "engine/ui/selectables.h"
 #include "shell/foundation/aribic_set_scale_x.h"
 #include "shell/foundation/file_helper.h"
@@ -76,7 +85,36 @@ std::shared_ptr<engine::Sprite> WholeSprite(const std::shared_ptr<engine::Textur
                                             engine::Vector2 pivot) {
   const engine::Rect rect(0.0f, 0.0f, static_cast<float>(texture->Width()),
                           static_cast<float>(texture->Height()));
-  return std::make_shared<engine::Sprite>(texture->Name(), texture, rect, pivot);
+  return engine::KeepUntilDestroyed(
+      std::make_shared<engine::Sprite>(texture->Name(), texture, rect, pivot));
+}
+
+// Renders the camera into a temporary texture of the rectangle's size and reads the rectangle
+// into a new RGB texture. The camera's target and the active texture are put back afterwards.
+std::shared_ptr<engine::Texture2D> CaptureCamera(engine::Camera& camera, const engine::Rect& rect) {
+  const int width = static_cast<int>(rect.width);
+  const int height = static_cast<int>(rect.height);
+  auto target = engine::RenderTexture::GetTemporary(width, height, 0);
+  const auto formerTarget = camera.TargetTexture();
+  const auto formerActive = engine::RenderTexture::Active();
+  camera.SetTargetTexture(target);
+  camera.Render();
+  engine::RenderTexture::SetActive(target);
+  auto shot = std::make_shared<engine::Texture2D>("", width, height, engine::TextureFormat::RGB24);
+  const engine::Status read = engine::ReadPixels(*shot, rect, 0, 0);
+  camera.SetTargetTexture(formerTarget);
+  engine::RenderTexture::SetActive(formerActive);
+  engine::RenderTexture::ReleaseTemporary(target);
+  if (!read) engine::World::Current().GetLog().Error(read.error().message);
+  return shot;
+}
+
+std::optional<engine::Vector3> MapPointAlong(const engine::Ray& ray, const engine::Transform& trans,
+                                             float maxDistance) {
+  const auto hit =
+      engine::Physics::Raycast(ray, maxDistance, engine::LayerMask::kDefaultRaycastLayers);
+  if (!hit) return std::nullopt;
+  return trans.InverseTransformPoint(hit->point);
 }
 
 std::size_t Utf8Length(unsigned char lead) {
@@ -218,7 +256,7 @@ std::shared_ptr<engine::Sprite> SceneHelper::LoadSpriteByExternFile(const std::s
   if (!bytes) return nullptr;
   auto texture = std::make_shared<engine::Texture2D>(name, std::max(width, 0), std::max(height, 0));
   if (!texture->LoadImage(*bytes)) return nullptr;
-  return WholeSprite(texture, {0.5f, 0.5f});
+  return WholeSprite(engine::KeepUntilDestroyed(texture), {0.5f, 0.5f});
 }
 
 std::shared_ptr<engine::Sprite> SceneHelper::CreateSprite(
@@ -235,6 +273,13 @@ std::optional<std::vector<std::uint8_t>> SceneHelper::EncodeToPNG(
 void SceneHelper::TexLoadImage(const std::shared_ptr<engine::Texture2D>& tex,
                                const std::optional<std::vector<std::uint8_t>>& data) {
   if (tex && data) tex->LoadImage(*data);
+}
+
+std::shared_ptr<engine::Sprite> SceneHelper::ScreenShot(engine::Camera& camera) {
+  const auto& device = engine::World::Current().Service<engine::DeviceValues>();
+  const engine::Rect screen(0.0f, 0.0f, static_cast<float>(device.screenWidth),
+                            static_cast<float>(device.screenHeight));
+  return WholeSprite(engine::KeepUntilDestroyed(CaptureCamera(camera, screen)), {0.5f, 0.5f});
 }
 
 void SceneHelper::SetCameraRenderType(engine::Camera& camera, int renderType) {
@@ -258,6 +303,28 @@ void SceneHelper::RemoveCameraFromCameraStack(engine::Camera& baseCamera,
   const auto found =
       std::find(stack.begin(), stack.end(), engine::Ref<engine::Camera>(&overlayCamera));
   if (found != stack.end()) stack.erase(found);
+}
+
+std::optional<engine::Vector3> SceneHelper::GetMapLocalPositionbyViewportPosition(
+    const engine::Camera& cam, engine::Vector3 viewportPosition, const engine::Transform& trans,
+    float maxDistance) {
+  return MapPointAlong(cam.ViewportPointToRay(viewportPosition), trans, maxDistance);
+}
+
+std::optional<engine::Vector3> SceneHelper::GetMapLocalPositionbyScreenPosition(
+    const engine::Camera& cam, engine::Vector3 screenPosition, const engine::Transform& trans,
+    float maxDistance) {
+  return MapPointAlong(cam.ScreenPointToRay(screenPosition), trans, maxDistance);
+}
+
+std::optional<engine::Vector2> SceneHelper::View2Local(const engine::RectTransform& rect,
+                                                       engine::Vector2 viewportPoint,
+                                                       const engine::Ref<engine::Camera>& cam) {
+  const engine::Ref<engine::Camera> main = engine::Camera::Main();
+  if (main == nullptr) return std::nullopt;
+  const engine::Vector3 screen = main->ViewportToScreenPoint({viewportPoint.x, viewportPoint.y, 0});
+  return engine::RectTransformUtility::ScreenPointToLocalPointInRectangle(
+      rect, {screen.x, screen.y}, cam.Get());
 }
 
 engine::Vector3 SceneHelper::MoveTowards(engine::Vector3 cur, engine::Vector3 dest,
@@ -306,6 +373,21 @@ void SceneHelper::ResetMaterial(const GO& go) {
     if (renderer != nullptr) renderer->SetSharedMaterial(material);
   }
   records.erase(found);
+}
+
+int SceneHelper::GetCurrentQualityLevel() {
+  return engine::World::Current().Service<engine::QualitySettings>().GetQualityLevel();
+}
+
+void SceneHelper::SetQualityLevel(int level) {
+  engine::World::Current().Service<engine::QualitySettings>().SetQualityLevel(level);
+}
+
+void SceneHelper::SetPlayableDirector(engine::PlayableDirector& director) { director.Evaluate(); }
+
+void SceneHelper::SetPlayableEndCallback(engine::PlayableDirector& pd,
+                                         std::function<void(engine::PlayableDirector&)> cb) {
+  pd.AddStoppedListener(std::move(cb));
 }
 
 std::vector<std::string> SceneHelper::StrToArray(std::string_view src) {

@@ -17,6 +17,8 @@
 namespace engine {
 class Button;
 class Camera;
+class PlayableDirector;
+class RectTransform;
 class Component;
 class Dropdown;
 class Material;
@@ -95,9 +97,11 @@ class SceneHelper {
   static void SetDropdownValueChangeHandler(engine::Dropdown& dropdown,
                                             std::optional<std::function<void(int)>> cb);
 
-  // The persistent data folder's file `name` decoded into a width x height texture that takes
-  // the image's own size, as a sprite with pivot (0.5, 0.5); null for a name leaving the folder,
-  // a missing file, or bytes that do not decode (also beyond the texture side cap).
+  // The persistent data folder's PNG or JPEG file `name` decoded into a width x height texture
+  // that takes the image's own size, as a sprite with pivot (0.5, 0.5); null for a name leaving
+  // the folder, a missing file, or bytes that do not decode (also beyond the texture side cap).
+  // The sprites these helpers make are the World's until destroyed, so a caller holding only a
+  // handle (Lua) keeps them usable.
   static std::shared_ptr<engine::Sprite> LoadSpriteByExternFile(const std::string& name, int width,
                                                                 int height);
   // A sprite over the whole texture with pivot (0, 0).
@@ -107,6 +111,9 @@ class SceneHelper {
       const std::shared_ptr<engine::Texture2D>& tex);
   static void TexLoadImage(const std::shared_ptr<engine::Texture2D>& tex,
                            const std::optional<std::vector<std::uint8_t>>& data);
+  // Renders the camera into a screen-sized texture and gives it as an opaque (RGB) sprite with
+  // pivot (0.5, 0.5). The camera's own target and the active render texture are kept.
+  static std::shared_ptr<engine::Sprite> ScreenShot(engine::Camera& camera);
 
   // renderType: Base = 0, Overlay = 1.
   static void SetCameraRenderType(engine::Camera& camera, int renderType);
@@ -116,6 +123,22 @@ class SceneHelper {
   // The first occurrence only.
   static void RemoveCameraFromCameraStack(engine::Camera& baseCamera,
                                           engine::Camera& overlayCamera);
+
+  // The point where the ray from cam through the viewport (or screen) point first meets a
+  // collider within maxDistance, on any layer but "Ignore Raycast", in trans's local space;
+  // none on a miss.
+  static std::optional<engine::Vector3> GetMapLocalPositionbyViewportPosition(
+      const engine::Camera& cam, engine::Vector3 viewportPosition, const engine::Transform& trans,
+      float maxDistance);
+  static std::optional<engine::Vector3> GetMapLocalPositionbyScreenPosition(
+      const engine::Camera& cam, engine::Vector3 screenPosition, const engine::Transform& trans,
+      float maxDistance);
+  // The viewport point, made a screen point by the main camera, as a local point of rect seen
+  // through cam (null: a screen-space overlay); none without a main camera or when the point
+  // misses the rectangle's plane.
+  static std::optional<engine::Vector2> View2Local(const engine::RectTransform& rect,
+                                                   engine::Vector2 viewportPoint,
+                                                   const engine::Ref<engine::Camera>& cam);
 
   static engine::Vector3 MoveTowards(engine::Vector3 cur, engine::Vector3 dest, float distance);
   // Turns the forward toward dest; a zero direction leaves the rotation as it is.
@@ -130,6 +153,16 @@ class SceneHelper {
   static void SetMaterial(const GO& go, const std::shared_ptr<engine::Material>& mat,
                           const std::optional<std::vector<std::string>>& ignoreGONames = {});
   static void ResetMaterial(const GO& go);
+
+  // The current World's quality level; setting it applies every change at once.
+  static int GetCurrentQualityLevel();
+  static void SetQualityLevel(int level);
+
+  // Evaluates the director at its current time.
+  static void SetPlayableDirector(engine::PlayableDirector& director);
+  // Adds cb to the director's stopped listeners; earlier ones stay.
+  static void SetPlayableEndCallback(engine::PlayableDirector& pd,
+                                     std::function<void(engine::PlayableDirector&)> cb);
 
   // The text's characters (code points) as one-character texts.
   static std::vector<std::string> StrToArray(std::string_view src);

@@ -11,12 +11,22 @@
 #include <vector>
 
 #include "engine/content/assets.h"
+#include "engine/core/layer_mask.h"
+#include "engine/core/quality_settings.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/transform.h"
+#include "engine/device/device_values.h"
+#include "engine/math/quaternion.h"
+#include "engine/media/playable_director.h"
+#include "engine/physics/primitive_colliders.h"
 #include "engine/render/camera.h"
+#include "engine/render/render_texture.h"
 #include "engine/render/renderer.h"
+#include "engine/ui/canvas.h"
 #include "engine/ui/graphics.h"
+#include "engine/ui/rect_transform.h"
 #include "engine/ui/selectables.h"
+#include "testing/jpeg_encoder.h"
 #include "testing/test_world.h"
 
 namespace Common::Utils {
@@ -227,6 +237,138 @@ TEST_F(SceneHelperTest, TheCameraStackInsertsAtTheIndexAppendsPastTheEndAndRemov
   EXPECT_EQ(base->CameraStack(), (Stack{b, a, c}));
 }
 
+void ExpectNear(Vector3 actual, Vector3 expected) {
+  EXPECT_NEAR(actual.x, expected.x, 1e-3f);
+  EXPECT_NEAR(actual.y, expected.y, 1e-3f);
+  EXPECT_NEAR(actual.z, expected.z, 1e-3f);
+}
+
+class CameraHelperTest : public SceneHelperTest {
+ protected:
+  CameraHelperTest() {
+    auto& device = world->Service<engine::DeviceValues>();
+    device.screenWidth = 200;
+    device.screenHeight = 100;
+  }
+};
+
+TEST_F(CameraHelperTest, ScreenAndViewportPointsFindTheSameMapPointUnderAScaledParent) {
+  auto root = SceneObject::Create("MapRoot");
+  root->GetTransform().SetPosition({10, -2, 5});
+  root->GetTransform().SetLocalScale({2, 1, 3});
+  root->GetTransform().SetRotation(engine::Quaternion::Euler(0, 20, 0));
+  auto map = Child(root, "Map");
+  map->GetTransform().SetLocalPosition({1, 0, -1});
+  map->AddComponent<engine::PlaneCollider>()->SetSize({20, 20});
+  const Transform& trans = map->GetTransform();
+  auto camera = SceneObject::Create("Camera")->AddComponent<engine::Camera>();
+  camera->GetTransform().SetPosition({0, 30, -20});
+  camera->GetTransform().SetRotation(
+      engine::Quaternion::LookRotation(root->GetTransform().Position() - Vector3(0, 30, -20)));
+
+  const Vector3 onMap = trans.TransformPoint({3, 0, 2});
+  const Vector3 viewport = camera->WorldToViewportPoint(onMap);
+  const Vector3 screen = camera->WorldToScreenPoint(onMap);
+  const float far = 200.0f;
+  const auto expectMapPoint = [&](Vector3 local) {
+    const auto byViewport =
+        SceneHelper::GetMapLocalPositionbyViewportPosition(*camera, viewport, trans, far);
+    const auto byScreen =
+        SceneHelper::GetMapLocalPositionbyScreenPosition(*camera, screen, trans, far);
+    ASSERT_TRUE(byViewport && byScreen);
+    ExpectNear(*byViewport, local);
+    ExpectNear(*byScreen, local);
+  };
+  expectMapPoint({3, 0, 2});
+
+  // A collider halfway along the ray is hit first, unless it ignores rays.
+  auto blocker = SceneObject::Create("Blocker");
+  blocker->GetTransform().SetPosition((camera->GetTransform().Position() + onMap) * 0.5f);
+  blocker->AddComponent<engine::BoxCollider>();
+  blocker->SetLayer(engine::kIgnoreRaycastLayer);
+  expectMapPoint({3, 0, 2});
+  blocker->SetLayer(engine::kDefaultLayer);
+  const auto blocked =
+      SceneHelper::GetMapLocalPositionbyScreenPosition(*camera, screen, trans, far);
+  ASSERT_TRUE(blocked);
+  EXPECT_GT(blocked->y, 5.0f);  // well above the map
+
+  world->DestroyImmediate(*blocker);
+  const float shortOfTheMap = (onMap - camera->GetTransform().Position()).Magnitude() - 1.0f;
+  EXPECT_FALSE(
+      SceneHelper::GetMapLocalPositionbyViewportPosition(*camera, viewport, trans, shortOfTheMap));
+}
+
+TEST_F(CameraHelperTest, View2LocalTurnsTheViewportPointIntoTheRectanglesOwnPoint) {
+  auto canvas = SceneObject::Create("Canvas");
+  auto rect = canvas->AddComponent<engine::RectTransform>();
+  canvas->AddComponent<engine::Canvas>();  // a screen-space overlay: its pivot at (100, 50)
+  const Ref<engine::Camera> none;
+  EXPECT_FALSE(SceneHelper::View2Local(*rect, {0.75f, 0.5f}, none));  // no main camera yet
+
+  auto main = SceneObject::Create("Main Camera");
+  main->SetTag(engine::Camera::kMainCameraTag);
+  main->AddComponent<engine::Camera>();
+  const auto local = SceneHelper::View2Local(*rect, {0.75f, 0.5f}, none);
+  ASSERT_TRUE(local);
+  EXPECT_NEAR(local->x, 50.0f, 1e-4f);
+  EXPECT_NEAR(local->y, 0.0f, 1e-4f);
+}
+
+TEST_F(CameraHelperTest, AScreenShotIsAnOpaqueScreenSizedSpriteAndLeavesTheCameraAsItWas) {
+  auto& device = world->Service<engine::DeviceValues>();
+  device.screenWidth = 8;
+  device.screenHeight = 4;
+  auto camera = SceneObject::Create("Camera")->AddComponent<engine::Camera>();
+  camera->SetBackgroundColor({0.0f, 0.5f, 1.0f, 0.0f});
+  auto ownTarget = std::make_shared<engine::RenderTexture>(2, 2, 0);
+  camera->SetTargetTexture(ownTarget);
+  auto active = std::make_shared<engine::RenderTexture>(1, 1, 0);
+  engine::RenderTexture::SetActive(active);
+
+  const auto shot = SceneHelper::ScreenShot(*camera);
+  ASSERT_NE(shot, nullptr);
+  EXPECT_EQ(shot->GetPivot(), Vector2(0.5f, 0.5f));
+  const auto& texture = *shot->GetTexture();
+  EXPECT_EQ(texture.Format(), engine::TextureFormat::RGB24);
+  ASSERT_EQ(texture.Width(), 8);
+  ASSERT_EQ(texture.Height(), 4);
+  for (const auto& [x, y] : {std::pair{0, 0}, std::pair{7, 3}}) {
+    const engine::Color32 pixel = texture.GetPixel(x, y);
+    EXPECT_EQ(pixel.g, 128);
+    EXPECT_EQ(pixel.b, 255);
+    EXPECT_EQ(pixel.a, 255);
+  }
+  EXPECT_EQ(camera->TargetTexture(), ownTarget);
+  EXPECT_EQ(ownTarget->GetPixel(1, 1).b, 0);  // the shot was rendered elsewhere
+  EXPECT_EQ(engine::RenderTexture::Active(), active);
+}
+
+TEST_F(SceneHelperTest, QualityLevelsAndTimelinesGoThroughTheEngine) {
+  SceneHelper::SetQualityLevel(3);
+  EXPECT_EQ(SceneHelper::GetCurrentQualityLevel(), 3);
+  EXPECT_EQ(world->Service<engine::QualitySettings>().GetQualityLevel(), 3);
+
+  auto object = SceneObject::Create("Timeline");
+  object->SetActive(false);
+  auto director = object->AddComponent<engine::PlayableDirector>();
+  director->SetPlayOnAwake(false);
+  object->SetActive(true);
+  director->SetTime(2.5);
+  SceneHelper::SetPlayableDirector(*director);
+  EXPECT_EQ(director->EvaluatedTime(), 2.5);
+  EXPECT_EQ(director->State(), engine::PlayState::Paused);
+
+  std::vector<std::string> ended;
+  SceneHelper::SetPlayableEndCallback(*director,
+                                      [&](engine::PlayableDirector&) { ended.push_back("first"); });
+  SceneHelper::SetPlayableEndCallback(
+      *director, [&](engine::PlayableDirector& d) { ended.push_back(d.GetSceneObject().Name()); });
+  director->Play();
+  director->Stop();
+  EXPECT_EQ(ended, (std::vector<std::string>{"first", "Timeline"}));
+}
+
 class SpriteFileTest : public SceneHelperTest {
  protected:
   void Write(const std::string& name, const std::vector<std::uint8_t>& bytes) {
@@ -254,11 +396,28 @@ TEST_F(SpriteFileTest, APngRoundTripsThroughEncodeAndLoad) {
 
 TEST_F(SpriteFileTest, AnExternalImageBecomesASpriteOfItsOwnSize) {
   Write("shots/red.png", RedPng(4, 3));
-  const auto sprite = SceneHelper::LoadSpriteByExternFile("shots/red.png", 16, 16);
-  ASSERT_NE(sprite, nullptr);
-  EXPECT_EQ(sprite->GetTexture()->Width(), 4);
-  EXPECT_EQ(sprite->GetTexture()->Height(), 3);
-  EXPECT_EQ(sprite->GetPivot(), Vector2(0.5f, 0.5f));
+  Write("shots/photo.jpg", testing::EncodeJpeg(engine::Texture2D("photo", 5, 2)));
+  struct Case {
+    const char* name;
+    int width;
+    int height;
+    engine::TextureFormat format;
+  } cases[] = {
+      {"shots/red.png", 4, 3, engine::TextureFormat::RGBA32},
+      {"shots/photo.jpg", 5, 2, engine::TextureFormat::RGB24},
+  };
+  for (const Case& c : cases) {
+    const engine::Ref<engine::Sprite> sprite(SceneHelper::LoadSpriteByExternFile(c.name, 16, 16));
+    // Nothing but the World holds it now, as when Lua asked for it.
+    ASSERT_NE(sprite, nullptr) << c.name;
+    EXPECT_EQ(sprite->GetTexture()->Width(), c.width);
+    EXPECT_EQ(sprite->GetTexture()->Height(), c.height);
+    EXPECT_EQ(sprite->GetTexture()->Format(), c.format);
+    EXPECT_EQ(sprite->GetPivot(), Vector2(0.5f, 0.5f));
+  }
+  auto texture = std::make_shared<engine::Texture2D>("t", 1, 1);
+  SceneHelper::TexLoadImage(texture, testing::EncodeJpeg(engine::Texture2D("photo", 5, 2)));
+  EXPECT_EQ(texture->Width(), 5);
 }
 
 TEST_F(SpriteFileTest, ABrokenOversizedMissingOrEscapingImageGivesNothing) {
@@ -268,7 +427,11 @@ TEST_F(SpriteFileTest, ABrokenOversizedMissingOrEscapingImageGivesNothing) {
   Write("widest.png", RedPng(8192, 1));
   EXPECT_NE(SceneHelper::LoadSpriteByExternFile("widest.png", 4, 4), nullptr);
   Write("../outside.png", png);
-  for (const char* name : {"cut.png", "huge.png", "missing.png", "../outside.png"}) {
+  const auto jpeg = testing::EncodeJpeg(engine::Texture2D("photo", 16, 16));
+  Write("cut.jpg", std::vector<std::uint8_t>(jpeg.begin(), jpeg.end() - 40));
+  Write("huge.jpg", testing::EncodeJpeg(engine::Texture2D("huge", 1, 8193)));
+  for (const char* name :
+       {"cut.png", "huge.png", "missing.png", "../outside.png", "cut.jpg", "huge.jpg"}) {
     EXPECT_EQ(SceneHelper::LoadSpriteByExternFile(name, 4, 4), nullptr) << name;
   }
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/lua/binding/binder.h"
+#include "shell/launcher/bind_game_entry.h"
 #include "shell/launcher/bind_game_launcher.h"
 #include "shell/launcher/bind_views.h"
 #include "shell/launcher/localization_manager.h"
@@ -50,6 +51,7 @@ void AddLauncherLuaBindings(engine::lua::LuaBindings& bindings) {
   bindings.Add("UIKit.LocalizationManager", BindLocalization);
   bindings.Add("Game.GameLauncher", Game::BindGameLauncher);
   bindings.Add("Game.Views", Game::BindViews);
+  bindings.Add("Game.GameEntry", Game::BindGameEntry);
 }
 
 }  // namespace UIKit

@@ -46,8 +46,8 @@ class GameLauncher : public Common::Template::UGlobalSingleton<GameLauncher> {
   static void DwonPrivacy();
   static void ShowPrivacy();
   void DwonCatalogHash();
-  // Whether the flow waits for the player's privacy consent; a consent that arrives at any other
-  // time is stored by its receiver but resumes nothing.
+  // Whether the flow waits for the player's privacy consent (the device layer's hook reads it);
+  // a consent that arrives at any other time is stored by its receiver but resumes nothing.
   bool WaitingForConsent() const;
   // Resumes the flow after the player's consent, once: a repeated consent does nothing.
   void OnPrivacyConsent();
@@ -111,6 +111,7 @@ class GameLauncher : public Common::Template::UGlobalSingleton<GameLauncher> {
   void ShowFailure(std::function<void()> retry);
 
   std::string updatePath_;  // the catalog updateHandler loads
+  bool awaitingConsent_ = false;
 };
 
 // The launcher's text of a key (the loading view's lines and popups).

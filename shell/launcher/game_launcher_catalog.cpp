@@ -18,10 +18,12 @@
 #include "shell/content/catalog/catalog_ex.h"
 #include "shell/foundation/game_define.h"
 #include "shell/launcher/game_launcher.h"
-#include "shell/launcher/launcher_neighbours.h"
+#include "shell/launcher/game_scheduler.h"
 #include "shell/launcher/launcher_waits.h"
 #include "shell/launcher/localization_manager.h"
 #include "shell/launcher/version_compare.h"
+#include "shell/platform/device_info.h"
+#include "shell/platform/device_util.h"
 
 namespace Game {
 
@@ -107,7 +109,7 @@ engine::Routine GameLauncher::CheckAddressable() {
   Common::Extend::CatalogEx::Init();
   Common::Extend::CatalogEx::ResetTransformFunc();
   Catalog().SetPlaceholder(GameDefine::kCdnPlaceholder, GameDefine::ASSETS_CDN_URL());
-  LauncherNeighbours::ResetScheduler();
+  GameScheduler::Instance().Reset();
   co_await engine::Until([] { return UIKit::LocalizationManager::Initialize(); });
 
   SetProgressText(LauncherText("LC_WORD_TEXT_CHECK_UPDATE"));
@@ -142,6 +144,7 @@ engine::Routine GameLauncher::LoadRuntimeData() {
   engine::LogInfo(fmt::format("dataHandler Status->{0}", StatusText(handle)));
   engine::LogInfo(fmt::format("dataHandler Result->{0}", data ? data->Write() : ""));
   if (!Succeeded(handle) || !data) {
+    ReleaseFailed(handle);
     ShowFailure([this] { StartRoutine(LoadRuntimeData()); });
     co_return;
   }
@@ -176,7 +179,7 @@ void GameLauncher::OnVersionText(const engine::WebRequest& request, const std::s
     return;
   }
   engine::LogInfo("checkHandler server version->" + *server);
-  const std::string local = LauncherNeighbours::InstalledAppVersion();
+  const std::string local = Plat::DeviceInfo::GetAppVersion();
   engine::LogInfo("checkHandler local version->" + local);
   for (const std::string& version : {*server, local}) {
     for (const std::string& run : VersionDigitRuns(version)) engine::LogInfo("Match: " + run);
@@ -197,9 +200,10 @@ void GameLauncher::OpenStorePage() {
   std::optional<std::string> page;
   if (channel == "Default") {
     page = settings.Text("storePageGooglePlayPrefix").value_or("") +
-           LauncherNeighbours::AppIdentifier();
+           Plat::DeviceInfo::GetAppBundleIdentifier();
   } else if (channel == "Myket") {
-    page = settings.Text("storePageMyketPrefix").value_or("") + LauncherNeighbours::AppIdentifier();
+    page = settings.Text("storePageMyketPrefix").value_or("") +
+           Plat::DeviceInfo::GetAppBundleIdentifier();
   } else if (channel == "Tap") {
     page = settings.Text("storePageTap");
   } else if (channel == "Huawei") {
@@ -207,7 +211,7 @@ void GameLauncher::OpenStorePage() {
   } else if (channel == "TouTiao") {
     page = settings.Text("storePageTouTiao");
   }
-  if (page) LauncherNeighbours::OpenURL(*page);
+  if (page) Plat::DeviceUtil::OpenURL(*page);
 }
 
 engine::Routine GameLauncher::CheckCatalog(engine::RuntimeData runtimeData) {
@@ -218,6 +222,7 @@ engine::Routine GameLauncher::CheckCatalog(engine::RuntimeData runtimeData) {
   engine::LogInfo(fmt::format("checkHandler status->{0}", StatusText(check)));
   const auto* remote = check.ValueAs<std::string>();
   if (!Succeeded(check) || !remote) {
+    ReleaseFailed(check);
     ShowFailure([this, runtimeData] { StartRoutine(CheckCatalog(runtimeData)); });
     co_return;
   }

@@ -12,10 +12,11 @@
 #include "shell/content/downloader.h"
 #include "shell/foundation/game_define.h"
 #include "shell/launcher/game_launcher.h"
-#include "shell/launcher/launcher_neighbours.h"
 #include "shell/launcher/launcher_waits.h"
 #include "shell/launcher/localization_manager.h"
 #include "shell/luahost/lua_manager.h"
+#include "shell/platform/device_util.h"
+#include "shell/platform/sdk/sdk_manager.h"
 #include "shell/platform/sdk/sdk_settings.h"
 
 namespace Game {
@@ -37,6 +38,7 @@ engine::Routine GameLauncher::CheckUpdateHandler() {
   engine::LogInfo(fmt::format("updateHandler Status->{0}", StatusText(updateHandler)));
   const auto* map = updateHandler.ValueAs<std::shared_ptr<engine::ResourceLocationMap>>();
   if (!Succeeded(updateHandler) || !map || !*map) {
+    ReleaseFailed(updateHandler);
     ShowFailure([this] { StartRoutine(UpdateCatalogs(updatePath_)); });
     co_return;
   }
@@ -56,6 +58,7 @@ engine::Routine GameLauncher::GetDownloadSize(Keys keys) {
   engine::LogInfo(fmt::format("sizeHadler Status->{0}", StatusText(handle)));
   const auto* bytes = handle.ValueAs<std::int64_t>();
   if (!Succeeded(handle) || !bytes) {
+    ReleaseFailed(handle);
     ShowFailure([this] { StartRoutine(CheckUpdateHandler()); });
     co_return;
   }
@@ -90,10 +93,10 @@ void GameLauncher::ShowSizePopup(float size, std::function<void()> download) {
   ShowHint(LauncherText("LC_WORD_OPTIONAL_UPDATE_POP_TITLE"), content,
            [size, download = std::move(download)] {
              engine::LogInfo(fmt::format("file download total size->{0}", size));
-             LauncherNeighbours::TrackEvent(
+             SDK::SDKManager::Instance().TrackEvent(
                  kAdjustTrackType,
                  SDK::SdkSettings::Text(SDK::SdkSettings::kAdjustDownloadAcceptedEventToken));
-             LauncherNeighbours::SetEvent("finish_update_cdn_res_number");
+             Plat::DeviceUtil::SetEvent("finish_update_cdn_res_number", std::nullopt, std::nullopt);
              download();
            });
 }
@@ -157,10 +160,10 @@ void GameLauncher::DownloadFailed() {
 }
 
 void GameLauncher::EnterGame() {
-  LauncherNeighbours::TrackEvent(
+  SDK::SDKManager::Instance().TrackEvent(
       kAdjustTrackType, SDK::SdkSettings::Text(SDK::SdkSettings::kAdjustEnterGameEventToken));
-  LauncherNeighbours::SetEvent("finish_cdn_res_but_not_gateway");
-  LauncherNeighbours::InitSDK();
+  Plat::DeviceUtil::SetEvent("finish_cdn_res_but_not_gateway", std::nullopt, std::nullopt);
+  Plat::DeviceUtil::InitSDK();
   SetProgress(0);
   SetProgressText(LauncherText("LC_WORD_TEXT_LOADING"));
   try {

@@ -1,6 +1,7 @@
 // Steps L2 to L6: the content server through the gateways, privacy consent, the catalog hash.
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <exception>
 #include <filesystem>
 
@@ -10,9 +11,11 @@
 #include "engine/web/web_request.h"
 #include "shell/foundation/game_define.h"
 #include "shell/launcher/game_launcher.h"
-#include "shell/launcher/launcher_neighbours.h"
 #include "shell/launcher/launcher_waits.h"
 #include "shell/launcher/server_list_data.h"
+#include "shell/platform/device_info.h"
+#include "shell/platform/device_util.h"
+#include "shell/platform/privacy_consent.h"
 
 namespace Game {
 
@@ -23,14 +26,18 @@ using Common::Utils::HTTPManager;
 using Common::Utils::TextMap;
 using VI = GameDefine::VersionInfo;
 
-// The consent step's state: which privacy texts arrived whole, whether the dialog was shown,
-// and whether the flow waits for the player.
+// The consent step's state: which privacy downloads ended, which texts arrived whole, and
+// whether the dialog was shown.
 struct ConsentState {
   std::vector<std::string> txts{"", ""};
+  std::vector<bool> ended{false, false};
   std::vector<bool> downloaded{false, false};
   bool shown = false;
-  bool waiting = false;
 };
+
+Plat::PrivacyConsent& ConsentHook() {
+  return engine::World::Current().Service<Plat::PrivacyConsent>();
+}
 
 ConsentState& Consent() { return engine::World::Current().Service<ConsentState>(); }
 
@@ -61,7 +68,7 @@ engine::Routine GameLauncher::CheckCDN() {
   params.insert_or_assign("locale", VI::Locale());
   params.insert_or_assign("device", VI::Device());
   params.insert_or_assign("platform", VI::Platform());
-  params.insert_or_assign("country_id", LauncherNeighbours::Country());
+  params.insert_or_assign("country_id", Plat::DeviceInfo::GetCountry());
   TextMap form;
   form.insert_or_assign("data", HTTPManager::Instance().EncodeParams(params));
   if (GameDefine::IsMidVersion() || GameDefine::IsMyketVersion()) formatStr = kShortFormat;
@@ -114,7 +121,10 @@ void GameLauncher::ShowAgreement() {
     DwonCatalogHash();
     return;
   }
-  Consent().waiting = true;
+  // The Java side's consent message resumes the flow through the device layer's hook.
+  awaitingConsent_ = true;
+  ConsentHook().launcherWaiting = true;
+  ConsentHook().resumeLauncher = [this] { OnPrivacyConsent(); };
   DwonPrivacy();
 }
 
@@ -122,6 +132,7 @@ void GameLauncher::DwonPrivacy() {
   ConsentState& consent = Consent();
   consent.shown = false;
   for (std::size_t i = 0; i < privacy_files().size(); ++i) {
+    consent.ended[i] = false;
     consent.downloaded[i] = false;
     const std::string path = CachedFile(privacy_files()[i]);
     HTTPManager::Instance().DownloadFile(GameDefine::ASSETS_CDN_URL() + "/" + privacy_files()[i],
@@ -129,6 +140,7 @@ void GameLauncher::DwonPrivacy() {
                                          [i, path](std::shared_ptr<engine::WebRequest> request) {
                                            // Only a whole, successful answer is a policy text;
                                            // anything else must never be shown.
+                                           Consent().ended[i] = true;
                                            Consent().downloaded[i] = Answered(*request);
                                            if (!Consent().downloaded[i]) RemoveFile(path);
                                            ShowPrivacy();
@@ -150,20 +162,26 @@ void GameLauncher::ShowPrivacy() {
       missing = true;
     }
   }
-  if (missing) return;
-  consent.shown = true;
-  LauncherNeighbours::ShowPrivacy(consent.txts);
-  for (const std::string& name : privacy_files()) RemoveFile(CachedFile(name));
+  const bool allEnded = std::ranges::all_of(consent.ended, [](bool ended) { return ended; });
+  if (!missing) {
+    consent.shown = true;
+    Plat::DeviceUtil::ShowPrivacy(consent.txts);
+  }
+  // The texts are never kept: once shown, or once no dialog can be shown with them.
+  if (!missing || allEnded) {
+    for (const std::string& name : privacy_files()) RemoveFile(CachedFile(name));
+  }
 }
 
-bool GameLauncher::WaitingForConsent() const { return Consent().waiting; }
+bool GameLauncher::WaitingForConsent() const { return ConsentHook().launcherWaiting; }
 
 void GameLauncher::OnPrivacyConsent() {
-  if (WaitingForConsent()) DwonCatalogHash();
+  if (awaitingConsent_) DwonCatalogHash();
 }
 
 void GameLauncher::DwonCatalogHash() {
-  Consent().waiting = false;
+  ConsentHook().launcherWaiting = false;
+  awaitingConsent_ = false;
   HTTPManager::Instance().DownloadFile(
       GameDefine::ASSETS_CDN_URL() + "/" + kCatalogHashFile, CachedFile(kCatalogHashFile),
       [this](std::shared_ptr<engine::WebRequest> request) {

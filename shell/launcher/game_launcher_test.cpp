@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <sstream>
 
 #include "engine/content/content_catalog.h"
 #include "engine/content/pack/content_builder.h"
@@ -15,15 +17,27 @@
 #include "engine/core/component_factory.h"
 #include "engine/core/json.h"
 #include "engine/core/text.h"
+#include "engine/device/device_values.h"
+#include "engine/device/java_bridge.h"
+#include "engine/device/message_router.h"
+#include "engine/device/sdk/attribution_sdk.h"
+#include "engine/ui/graphics.h"
 #include "engine/ui/popup_driver.h"
+#include "engine/ui/selectables.h"
 #include "engine/ui/ui_components.h"
 #include "engine/web/web_catalog.h"
 #include "shell/content/aes.h"
 #include "shell/content/res_manager.h"
 #include "shell/foundation/aribic_set_scale_x.h"
 #include "shell/foundation/game_define.h"
+#include "shell/foundation/scene_helper.h"
 #include "shell/launcher/base_view.h"
 #include "shell/launcher/launcher_components.h"
+#include "shell/platform/android_device.h"
+#include "shell/platform/android_wapper.h"
+#include "shell/platform/bind_platform.h"
+#include "shell/platform/headless_java_side.h"
+#include "testing/dev_server_process.h"
 #include "testing/files.h"
 #include "testing/local_http_server.h"
 #include "testing/test_world.h"
@@ -135,6 +149,12 @@ class LauncherTest : public ::testing::Test {
     engine::RegisterUiComponents(factory);
     factory.Register<AribicSetScaleX>();
     UIKit::RegisterLauncherComponents(factory);
+    w.Service<engine::DeviceValues>().region = "IR";
+    settings.Set("adjustAppToken", "adjAppTok12x");
+    settings.Set("adjustDownloadAcceptedEventToken", "dwnl02");
+    settings.Set("adjustEnterGameEventToken", "ent3r3");
+    Plat::ConnectPlatform(w);
+    Plat::Android::ScriptHeadlessJavaSide(w);
     GameLauncher::Instance().CheckUpdate();
   }
 
@@ -153,6 +173,18 @@ class LauncherTest : public ::testing::Test {
                      popup.LabelText("TxtInfo").value_or(""));
   }
 
+  // The loading view's progress line and bar.
+  std::string ProgressLine() {
+    auto label = Common::Utils::SceneHelper::GetTheChildComponent<engine::RichTextLabel>(
+        GameDefine::UICanvas(), "TxtProgress");
+    return label == nullptr ? "" : label->Text();
+  }
+  float ProgressBar() {
+    auto slider = Common::Utils::SceneHelper::GetTheChildComponent<engine::Slider>(
+        GameDefine::UICanvas(), "SplashBar");
+    return slider == nullptr ? -1 : slider->Value();
+  }
+
   void Click(const std::string& button = "BtnConfirm") {
     ASSERT_NE(OpenPopup(), nullptr) << "no popup to press " << button;
     ASSERT_TRUE(engine::ClickPopupButton(*OpenPopup(), button));
@@ -165,6 +197,30 @@ class LauncherTest : public ::testing::Test {
   // Lets a second of frames pass, time enough for anything the flow should not do to show.
   void Settle() {
     world->StepUntil([] { return false; }, std::chrono::seconds(1));
+  }
+
+  // The device delegate's calls of one method, each as its method name and arguments.
+  std::vector<std::string> JavaCalls(const std::string& method) {
+    std::vector<std::string> calls;
+    for (const engine::JavaCall& call : world->World().Service<engine::JavaBridge>().Calls()) {
+      if (call.method != method) continue;
+      std::string text = method;
+      for (const engine::JavaValue& argument : call.arguments) {
+        std::ostringstream out;
+        out << argument;
+        text += " " + out.str();
+      }
+      calls.push_back(text);
+    }
+    return calls;
+  }
+
+  std::vector<std::string> TrackedTokens() {
+    std::vector<std::string> tokens;
+    auto& sdk =
+        dynamic_cast<engine::RecordingAttributionSdk&>(engine::AttributionSdkOf(world->World()));
+    for (const auto& event : sdk.trackedEvents) tokens.push_back(event.token);
+    return tokens;
   }
 
   int Requests(const std::string& path) const { return content.RequestCount(path); }
@@ -190,7 +246,7 @@ TEST_F(LauncherTest, TheGatewayRequestCarriesTheEncryptedParametersAndThePackedV
   const std::string data =
       request->target.substr(prefix.size(), request->target.size() - prefix.size() - 1);
   EXPECT_EQ(Common::Utils::AES::Decrypt(engine::ReplaceAll(data, "%2B", "+")),
-            "locale=en_pub&device=linux&platform=pc&country_id=&");
+            "locale=en_pub&device=linux&platform=pc&country_id=IR&");
   EXPECT_EQ(request->get_header_value("clientv"), "1.2.9");
   EXPECT_EQ(GameDefine::ASSETS_CDN_URL(), content.Url("/cdn"));
 }
@@ -303,29 +359,111 @@ TEST_F(LauncherTest, ARemoteHashEqualToThePackedOneLoadsThePackedCatalogWithoutA
   EXPECT_EQ(testing::ReadText(Cache() / "catalog_1000.json"), packed);
 }
 
-TEST_F(LauncherTest, TheTapChannelWaitsForConsentBeforeTheCatalogHash) {
-  Pack(Release{.channel = "Tap"}, "v1", "v1");
-  ServeContent("v1");
-  content.ServeText("/cdn/policy_1.html", "<p>terms</p>");
-  content.ServeText("/cdn/policy_2.html", "<p>privacy</p>");
-  Start();
-  ASSERT_TRUE(RunUntil([&] {
-    return !fs::exists(Cache() / "policy_2.html") && Requests("/cdn/policy_1.html") == 1 &&
-           Requests("/cdn/policy_2.html") == 1 &&
-           GameLauncher::privacy_txts()[1] == "<p>privacy</p>";
-  }));
-  Settle();
-  EXPECT_EQ(GameLauncher::privacy_txts()[0], "<p>terms</p>");
-  EXPECT_EQ(Requests("/cdn/catalog_1000.hash"), 0);
-  EXPECT_TRUE(GameLauncher::Instance().WaitingForConsent());
-  EXPECT_FALSE(fs::exists(Cache() / "policy_1.html"));
+class TapChannel : public LauncherTest {
+ protected:
+  TapChannel() {
+    Pack(Release{.channel = "Tap"}, "v1", "v1");
+    ServeContent("v1");
+    content.ServeText("/cdn/policy_1.html", "<p>terms</p>");
+    content.ServeText("/cdn/policy_2.html", "<p>privacy</p>");
+  }
 
-  GameLauncher::Instance().OnPrivacyConsent();
-  GameLauncher::Instance().OnPrivacyConsent();  // a repeated consent starts no second flow
+  // The player has not answered the dialog yet.
+  void StartWithoutAnswer() {
+    Start();
+    world->World().Service<engine::JavaBridge>().ScriptResult(
+        Plat::Android::AndroidDevice::kDelegateClass, "ShowPrivacy", std::string());
+  }
+
+  void Accept() {
+    world->World().Service<engine::MessageRouter>().Send(
+        Common::Template::UGlobalSingleton<Plat::Android::AndroidWapper>::kGlobalObjectName,
+        Plat::Android::AndroidWapper::kMessageHandler, "privacy");
+  }
+};
+
+TEST_F(TapChannel, TheCatalogHashWaitsForTheConsentToTheTwoDownloadedTexts) {
+  StartWithoutAnswer();
+  ASSERT_TRUE(RunUntil([&] { return !JavaCalls("ShowPrivacy").empty(); }));
+  Settle();
+  EXPECT_EQ(JavaCalls("ShowPrivacy"),
+            std::vector<std::string>{"ShowPrivacy \"<p>terms</p>\" \"<p>privacy</p>\""});
+  EXPECT_EQ(Requests("/cdn/policy_1.html"), 1);
+  EXPECT_EQ(Requests("/cdn/policy_2.html"), 1);
+  EXPECT_EQ(Requests("/cdn/catalog_1000.hash"), 0);
+  EXPECT_FALSE(fs::exists(Cache() / "policy_1.html"));
+  EXPECT_FALSE(fs::exists(Cache() / "policy_2.html"));
+
+  Accept();
   ASSERT_TRUE(RanContent("v1"));
+  EXPECT_EQ(GameLauncher::ReadPersistentValue("app_agreen"), "1");
+  Accept();  // a repeated consent starts no second flow
+  GameLauncher::Instance().OnPrivacyConsent();
   Settle();
   EXPECT_EQ(Requests("/cdn/catalog_1000.hash"), 2);
-  EXPECT_FALSE(GameLauncher::Instance().WaitingForConsent());
+  EXPECT_EQ(GameLauncher::ReadPersistentValue("runs"), "1");
+
+  Start();  // consent given: no texts, no dialog
+  ASSERT_TRUE(RunUntil([&] { return GameLauncher::ReadPersistentValue("runs") == "2"; }));
+  EXPECT_EQ(Requests("/cdn/policy_1.html"), 1);
+  EXPECT_TRUE(JavaCalls("ShowPrivacy").empty());
+}
+
+TEST_F(TapChannel, AnErrorAnswerIsNeverShownAsAPolicy) {
+  content.ServeStatus("/cdn/policy_2.html", 404, "<p>not found</p>");
+  StartWithoutAnswer();
+  ASSERT_TRUE(RunUntil([&] { return Requests("/cdn/policy_2.html") == 1; }));
+  Settle();
+  EXPECT_TRUE(JavaCalls("ShowPrivacy").empty());
+  EXPECT_EQ(testing::FileNames(Cache()), std::vector<std::string>{});
+  EXPECT_TRUE(GameLauncher::Instance().WaitingForConsent());
+  EXPECT_EQ(Requests("/cdn/catalog_1000.hash"), 0);
+}
+
+// A step that fails at a definite moment shows the failure popup, whose button retries it.
+class FailedStep : public LauncherTest, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(FailedStep, TheFailurePopupRetriesTheStepThatFailed) {
+  ServeContent("v1");
+  const std::string failure = GetParam();
+  if (failure == "remote hash") content.ServeStatus("/cdn/catalog_1000.hash", 500);
+  if (failure == "catalog") content.ServeStatus("/cdn/catalog_1000.json", 404);
+  if (failure == "catalog not matching its hash") {
+    content.ServeText("/cdn/catalog_1000.json",
+                      testing::ReadText(Out("v1") / "cdn/catalog_1000.json") + " ");
+  }
+  Start();
+  EXPECT_EQ(WaitForPopup(), std::pair(std::string(), std::string("download failed")));
+  EXPECT_FALSE(fs::exists(Cache() / "catalog_1000.json"));
+  EXPECT_EQ(GameLauncher::ReadPersistentValue("content"), "0");
+
+  ServeContent("v1");
+  Click();
+  ASSERT_TRUE(RanContent("v1"));
+  EXPECT_EQ(testing::ReadText(Cache() / "catalog_1000.json"),
+            testing::ReadText(Out("v1") / "cdn/catalog_1000.json"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Launcher, FailedStep,
+                         ::testing::Values("remote hash", "catalog",
+                                           "catalog not matching its hash"),
+                         [](const auto& info) {
+                           std::string name = info.param;
+                           std::replace(name.begin(), name.end(), ' ', '_');
+                           return name;
+                         });
+
+TEST(LauncherTexts, DownloadedTextsFillOnlyTheirNumberedPlaceholders) {
+  EXPECT_EQ(FillPlaceholders("a {x} {0} {3} {{1}} {0}", {"A", "B"}), "a {x} A {3} {B} A");
+  EXPECT_EQ(FillPlaceholders("{0", {"A"}), "{0");
+  EXPECT_EQ(FillPlaceholders(GameLauncher::kDefaultFormat,
+                             {Megabytes(2621440), Megabytes(10485760), PlainDecimal(25)}),
+            "2.50/10.00MB(25%)");
+  EXPECT_EQ(FillPlaceholders(GameLauncher::kShortFormat,
+                             {Megabytes(2621440), Megabytes(10485760), PlainDecimal(25)}),
+            "2.50/10.00MB");
+  EXPECT_EQ(PlainDecimal(std::floor(0.123456f * 10000) / 100), "12.34");
+  EXPECT_EQ(PlainDecimal(100), "100");
 }
 
 // Content packed as version 1 is installed; the content server has version 2, whose script bundle
@@ -353,9 +491,19 @@ class UpdateRoad : public LauncherTest, public ::testing::WithParamInterface<con
 TEST_P(UpdateRoad, TheAcceptedDownloadRunsTheNewContentAndASecondStartFetchesNothingMore) {
   Start();
   EXPECT_EQ(WaitForPopup(), SizePopup());
+  EXPECT_EQ(ProgressLine(), "verifying 100%");  // the catalog download's last report
+  EXPECT_FLOAT_EQ(ProgressBar(), 1);
   EXPECT_EQ(Requests("/cdn/scripts.bundle"), 0);
+  EXPECT_TRUE(JavaCalls("SetEvent").empty());
   Click();
+  EXPECT_EQ(TrackedTokens().back(), "dwnl02");
+  EXPECT_EQ(JavaCalls("SetEvent").size(), 1u);
   ASSERT_TRUE(RanContent("v2"));
+  EXPECT_EQ(TrackedTokens().back(), "ent3r3");
+  const std::vector<std::string> events = JavaCalls("SetEvent");
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_NE(events[0].find("finish_update_cdn_res_number"), std::string::npos) << events[0];
+  EXPECT_NE(events[1].find("finish_cdn_res_but_not_gateway"), std::string::npos) << events[1];
   EXPECT_EQ(Requests("/cdn/scripts.bundle"), 1);
   EXPECT_EQ(Requests("/cdn/res.bundle"), 0);  // packed with the same CRC
   EXPECT_EQ(Requests("/cdn/catalog_1000.json"), 1);
@@ -390,10 +538,53 @@ TEST_P(UpdateRoad, AFailedBundleDownloadOffersAMeasureAgainThatLeadsBackToTheSiz
   ASSERT_TRUE(RanContent("v2"));
 }
 
+TEST_F(LauncherTest, TheOwnDownloaderReportsItsBytesInTheProgressLineAndBar) {
+  Pack(Release{}, "v2", "v2");
+  ServeContent("v2");
+  const std::string bundle = testing::ReadText(Out("v2") / "cdn/scripts.bundle");
+  const std::size_t half = bundle.size() / 2;
+  content.ServeChunked("/cdn/scripts.bundle", {bundle.substr(0, half), bundle.substr(half)}, true);
+  Start();
+  ASSERT_TRUE(WaitForPopup());
+  Click();
+  const float percent = std::floor(static_cast<float>(half) / bundle.size() * 10000) / 100;
+  const std::string line = "downloading " + Megabytes(half) + "/" + Megabytes(bundle.size()) +
+                           "MB(" + PlainDecimal(percent) + "%)";
+  EXPECT_TRUE(RunUntil([&] { return ProgressLine() == line; })) << ProgressLine();
+  EXPECT_NEAR(ProgressBar(), percent / 100, 1e-6);
+  content.Release();
+  ASSERT_TRUE(RanContent("v2"));
+  EXPECT_EQ(ProgressLine(), "loading");
+}
+
 INSTANTIATE_TEST_SUITE_P(Downloader, UpdateRoad, ::testing::Values("true", "false"),
                          [](const auto& info) {
                            return std::string(info.param) == "true" ? "Own" : "Catalog";
                          });
+
+TEST_F(LauncherTest, TheDevServerPlaysGatewayAndContentServerForAnUpdate) {
+  testing::WriteText(Source() / "server-version.txt", "VersionInfo = { min_ver = \"1.0.0\", }");
+  Pack(Release{}, "v2", "v2");
+  testing::WriteText(files.Root() / "server-settings.json",
+                     engine::Json{{"aesKey", kKey}, {"aesIv", kIv}}.dump());
+  testing::DevServerProcess server(TARNWICK_DEVSERVER_PATH,
+                                   {"--cdn", (Out("v2") / "cdn").string(), "--settings",
+                                    (files.Root() / "server-settings.json").string()},
+                                   files.Root() / "devserver");
+  ASSERT_TRUE(server.Started()) << server.Errors();
+  Gateways() = {server.Address() + "/update_addr?"};
+  Start();
+  ASSERT_TRUE(WaitForPopup());
+  EXPECT_EQ(WaitForPopup()->first, "new content");
+  Click();
+  ASSERT_TRUE(RanContent("v2"));
+  EXPECT_EQ(GameDefine::ASSETS_CDN_URL(), server.Address());
+  EXPECT_EQ(server.RequestCount("/update_addr"), 1);
+  EXPECT_EQ(server.RequestCount("/version.txt"), 1);
+  EXPECT_EQ(server.RequestCount("/catalog_1000.json"), 1);
+  EXPECT_EQ(server.RequestCount("/scripts.bundle"), 1);
+  EXPECT_EQ(server.RequestCount("/res.bundle"), 0);
+}
 
 }  // namespace
 }  // namespace Game

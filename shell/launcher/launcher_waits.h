@@ -21,6 +21,10 @@ inline std::string StatusText(const engine::AsyncOperationHandle& handle) {
   return Succeeded(handle) ? "Succeeded" : handle.IsDone() ? "Failed" : "None";
 }
 
+// The catalog shares one operation per location while a handle holds it, so a failed one is
+// released before its step is tried again; otherwise the retry would meet the same failure.
+inline void ReleaseFailed(const engine::AsyncOperationHandle& handle) { handle.Release(); }
+
 // A download counts only when the server answered it whole and with 200.
 inline bool Answered(const engine::WebRequest& request) {
   return request.Result() == engine::WebRequestResult::Success && request.ResponseCode() == 200;

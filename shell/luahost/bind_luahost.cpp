@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "engine/lua/binding/binder.h"
+#include "engine/media/bind_media.h"
+#include "engine/physics/bind_physics.h"
 #include "engine/ui/bind_ui.h"
 #include "engine/web/bind_web.h"
 #include "shell/content/res_manager.h"
@@ -19,6 +21,8 @@ namespace Common::Utils {
 void AddLuaHostBindings(engine::lua::LuaBindings& bindings) {
   engine::AddWebLuaBindings(bindings);
   engine::AddUiLuaBindings(bindings);
+  engine::AddPhysicsLuaBindings(bindings);
+  engine::AddMediaLuaBindings(bindings);
   bindings.Add("Common.Utils.FileHelper", BindFileHelper);
   bindings.Add("Common.Utils.TimeHelper", BindTimeHelper);
   bindings.Add("Common.Utils.ExceptionManager", BindExceptionManager);

@@ -2,6 +2,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -9,19 +10,35 @@
 #include "engine/core/scene_object.h"
 #include "engine/core/transform.h"
 #include "engine/lua/binding/binder.h"
+#include "engine/media/playable_director.h"
 #include "engine/render/camera.h"
+#include "engine/render/renderer.h"
 #include "engine/ui/graphics.h"
+#include "engine/ui/rect_transform.h"
 #include "engine/ui/selectables.h"
 #include "shell/foundation/scene_helper.h"
 #include "shell/luahost/bind_luahost.h"
 
 namespace Common::Utils {
 
+namespace {
+
+// Lua has no out-parameters: the found flag comes first, then the value (zero when not found).
+template <class V>
+std::tuple<bool, V> FoundAndValue(const std::optional<V>& value) {
+  return {value.has_value(), value.value_or(V())};
+}
+
+}  // namespace
+
 void BindSceneHelper(lua_State* L) {
   using S = SceneHelper;
   using GO = S::GO;
   engine::lua::Binder(L)
       .Class<S>("Common.Utils.SceneHelper")
+      .StaticProperty(
+          "ori_material", [] { return S::ori_material(); },
+          [](S::MaterialRecords records) { S::ori_material() = std::move(records); })
       .StaticMethod(
           "FindTheChild",
           [](const GO& goParent, std::string_view childName, std::optional<bool> recursively) {
@@ -51,6 +68,7 @@ void BindSceneHelper(lua_State* L) {
       .StaticMethod("CreateSprite", &S::CreateSprite)
       .StaticMethod("EncodeToPNG", &S::EncodeToPNG)
       .StaticMethod("TexLoadImage", &S::TexLoadImage)
+      .StaticMethod("ScreenShot", &S::ScreenShot)
       .StaticMethod("SetCameraRenderType", &S::SetCameraRenderType)
       .StaticMethod(
           "AddCameraToCameraStack",
@@ -58,6 +76,23 @@ void BindSceneHelper(lua_State* L) {
             S::AddCameraToCameraStack(baseCamera, overlayCamera, index.value_or(-1));
           })
       .StaticMethod("RemoveCameraFromCameraStack", &S::RemoveCameraFromCameraStack)
+      .StaticMethod("GetMapLocalPositionbyViewportPosition",
+                    [](const engine::Camera& cam, engine::Vector3 viewportPosition,
+                       const engine::Transform& trans, float maxDistance) {
+                      return FoundAndValue(S::GetMapLocalPositionbyViewportPosition(
+                          cam, viewportPosition, trans, maxDistance));
+                    })
+      .StaticMethod("GetMapLocalPositionbyScreenPosition",
+                    [](const engine::Camera& cam, engine::Vector3 screenPosition,
+                       const engine::Transform& trans, float maxDistance) {
+                      return FoundAndValue(S::GetMapLocalPositionbyScreenPosition(
+                          cam, screenPosition, trans, maxDistance));
+                    })
+      .StaticMethod("View2Local",
+                    [](const engine::RectTransform& rect, engine::Vector2 viewportPoint,
+                       const engine::Ref<engine::Camera>& cam) {
+                      return FoundAndValue(S::View2Local(rect, viewportPoint, cam));
+                    })
       .StaticMethod("MoveTowards", &S::MoveTowards)
       .StaticMethod("RotateTowards", &S::RotateTowards)
       .StaticMethod("RotateTowardsLocal", &S::RotateTowardsLocal)
@@ -69,6 +104,10 @@ void BindSceneHelper(lua_State* L) {
                       S::SetMaterial(go, mat, ignoreGONames);
                     })
       .StaticMethod("ResetMaterial", &S::ResetMaterial)
+      .StaticMethod("GetCurrentQualityLevel", &S::GetCurrentQualityLevel)
+      .StaticMethod("SetQualityLevel", &S::SetQualityLevel)
+      .StaticMethod("SetPlayableDirector", &S::SetPlayableDirector)
+      .StaticMethod("SetPlayableEndCallback", &S::SetPlayableEndCallback)
       // A 1-based table of one-character texts.
       .StaticMethod("StrToArray", &S::StrToArray)
       .StaticMethod("UpdateArabicHorizontalAlignment", &S::UpdateArabicHorizontalAlignment)

@@ -6,6 +6,7 @@
 #include "engine/core/scene_object.h"
 #include "engine/core/scene_operation.h"
 #include "engine/core/transform.h"
+#include "engine/core/world.h"
 #include "engine/lua/binding/bind_engine.h"
 #include "engine/lua/binding/binder.h"
 
@@ -18,7 +19,9 @@ void BindObject(Binder& binder) {
       .Property(
           "Name", [](const Object& object) { return object.Name(); },
           [](Object& object, std::string name) { object.SetName(std::move(name)); })
-      .Property("InstanceId", &Object::InstanceId);
+      .Property("InstanceId", &Object::InstanceId)
+      // At the end of the frame, as the engine destroys everything.
+      .StaticMethod("Destroy", [](Object& object) { World::Current().Destroy(object); });
 }
 
 void BindSceneObject(Binder& binder) {

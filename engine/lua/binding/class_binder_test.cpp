@@ -6,6 +6,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 
 #include "engine/lua/binding/binder.h"
 #include "testing/lua_test_state.h"
@@ -212,6 +213,15 @@ TEST_F(ArgumentTest, NilInTheMiddleSurvivesAndTrailingOptionalsMayBeMissing) {
   EXPECT_EQ(Run("Shell.Take(2, 3)"), "");
   EXPECT_EQ(seen, "2b--");
   EXPECT_THAT(Run("Shell.Take()"), HasSubstr("bad argument #1"));
+}
+
+TEST_F(ArgumentTest, ATupleResultComesBackAsSeveralResults) {
+  Binder(L).Function("Split", [](int n) {
+    return std::tuple<bool, int, std::string>{n > 0, n * 2, "half"};
+  });
+  ASSERT_EQ(Run("ok, doubled, word, extra = Shell.Split(4)"), "");
+  EXPECT_TRUE(Eval<bool>("ok and doubled == 8 and word == 'half' and extra == nil"));
+  EXPECT_EQ(Eval<int>("select('#', Shell.Split(-1))"), 3);
 }
 
 }  // namespace

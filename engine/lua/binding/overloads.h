@@ -29,6 +29,18 @@ class Callable {
   virtual std::string SelfTypeName(lua_State* L) const = 0;
 };
 
+// A std::tuple result crosses as that many Lua results (Lua's answer to out-parameters).
+template <class T>
+constexpr bool kIsResultTuple = false;
+template <class... T>
+constexpr bool kIsResultTuple<std::tuple<T...>> = true;
+
+template <class... T>
+int PushResults(lua_State* L, const std::tuple<T...>& results) {
+  std::apply([L](const T&... each) { (Push<const T&>(L, each), ...); }, results);
+  return static_cast<int>(sizeof...(T));
+}
+
 template <class F, class R, class... A>
 class BoundFunction final : public Callable {
  public:
@@ -74,6 +86,8 @@ class BoundFunction final : public Callable {
     if constexpr (std::is_void_v<R>) {
       std::apply(function_, std::move(args));
       return 0;
+    } else if constexpr (kIsResultTuple<std::remove_cvref_t<R>>) {
+      return PushResults(L, std::apply(function_, std::move(args)));
     } else {
       Push<R>(L, std::apply(function_, std::move(args)));
       return 1;

@@ -7,11 +7,13 @@
 #include "engine/core/json.h"
 #include "engine/lua/binding/binder.h"
 #include "engine/lua/binding/lua_function.h"
-#include "shell/luahost/bind_luahost.h"
+#include "shell/platform/bind_platform.h"
 #include "shell/platform/sdk/adjust_help.h"
 #include "shell/platform/sdk/aihelp_sdk.h"
+#include "shell/platform/sdk/android_sdk_util.h"
 #include "shell/platform/sdk/facebook_util.h"
 #include "shell/platform/sdk/firebase_help.h"
+#include "shell/platform/sdk/notification_center.h"
 #include "shell/platform/sdk/sdk_manager.h"
 #include "shell/platform/sdk/tap_tap_util.h"
 
@@ -168,6 +170,24 @@ void BindLoginsAndSupport(engine::lua::Binder& binder) {
       .StaticMethod("ShowFAQs", &A::ShowFAQs)
       .StaticMethod("GetNotificationMessageCount", &A::GetNotificationMessageCount)
       .StaticMethod("SetPushTokenAndPlatform", &A::SetPushTokenAndPlatform);
+  using B = AndroidSdkUtil;
+  binder.Class<B>("Game.SDK.AndroidSdkUtil")
+      .StaticMethod("Bilibili_Login", &B::Bilibili_Login)
+      .StaticMethod("Bilibili_Logout", &B::Bilibili_Logout)
+      .StaticMethod("Bilibili_NotifyZone", &B::Bilibili_NotifyZone)
+      .StaticMethod("Bilibili_CreateRole", &B::Bilibili_CreateRole);
+}
+
+void BindNotifications(engine::lua::Binder& binder) {
+  using N = Plat::NotificationCenter;
+  binder.Class<N>("Game.Plat.NotificationCenter")
+      .StaticMethod("RegisterNotification",
+                    [](std::optional<std::function<void(const std::string&)>> cb) {
+                      N::RegisterNotification(cb.value_or(nullptr));
+                    })
+      .StaticMethod("CancelAllNotifications", &N::CancelAllNotifications)
+      .StaticMethod("AddLocalNotification", &N::AddLocalNotification)
+      .StaticMethod("AddLocalNotificationAndroid", &N::AddLocalNotificationAndroid);
 }
 
 void BindManager(engine::lua::Binder& binder) {
@@ -197,11 +217,12 @@ void BindSdk(lua_State* L) {
   BindAttribution(binder);
   BindFacebook(binder);
   BindLoginsAndSupport(binder);
+  BindNotifications(binder);
   BindManager(binder);
 }
 
 void AddSdkLuaBindings(engine::lua::LuaBindings& bindings) {
-  Common::Utils::AddLuaHostBindings(bindings);
+  Plat::AddPlatformLuaBindings(bindings);
   bindings.Add("Game.SDK", BindSdk);
 }
 

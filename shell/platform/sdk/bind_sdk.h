@@ -6,7 +6,8 @@
 
 namespace Game::SDK {
 
-// Adds the layers below and then the SDK manager, the SDK wrappers and the notifications.
+// Adds the platform layer (and those below it), then the SDK manager, the SDK wrappers and the
+// local notifications.
 void AddSdkLuaBindings(engine::lua::LuaBindings& bindings);
 
 void BindSdk(lua_State* L);

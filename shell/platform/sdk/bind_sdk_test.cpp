@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/device/sdk/attribution_sdk.h"
+#include "engine/device/sdk/local_notifications.h"
 #include "engine/device/sdk/social_sdk.h"
 #include "engine/device/sdk/support_sdk.h"
 #include "testing/lua_test_state.h"
@@ -76,7 +77,7 @@ TEST_F(BindSdkTest, TheSupportWrappersStateIsTheScriptsToReadAndWrite) {
   EXPECT_TRUE(Eval<bool>("Shell.Game.SDK.AIHelpSDK.m_isActive"));
 }
 
-TEST_F(BindSdkTest, TheAttributionReachesTheScriptsAsARecord) {
+TEST_F(BindSdkTest, TheAttributionAndTheNumberTestsReachTheScripts) {
   auto& attribution = world->Service<engine::RecordingAttributionSdk>();
   EXPECT_TRUE(Eval<bool>("Shell.Game.SDK.AdjustHelp.GetAttribution() == nil"));
   attribution.attribution = engine::AttributionRecord{};
@@ -84,6 +85,13 @@ TEST_F(BindSdkTest, TheAttributionReachesTheScriptsAsARecord) {
   EXPECT_EQ(Eval<std::string>("Shell.Game.SDK.AdjustHelp.GetAttribution().campaign"), "spring");
   EXPECT_TRUE(Eval<bool>("Shell.Game.SDK.FirebaseHelp.IsNumber('1.5')"));
   EXPECT_FALSE(Eval<bool>("Shell.Game.SDK.FirebaseHelp.IsInteger(nil)"));
+}
+
+TEST_F(BindSdkTest, TheScriptsScheduleLocalNotifications) {
+  ASSERT_EQ(Run("Shell.Game.Plat.NotificationCenter.AddLocalNotification("
+                "'t', 'Ready', '', 30, 'Your army is ready', '', 0, '', '')"),
+            "");
+  EXPECT_EQ(world->Service<engine::RecordingNotificationService>().Scheduled().size(), 1u);
 }
 
 }  // namespace
