@@ -82,7 +82,8 @@ class Run {
         std::chrono::duration<float>(options_.deltaTime));
     for (frames_ = 0; frames_ < options_.frames && !world_.QuitRequested(); ++frames_) {
       world_.Step(options_.deltaTime);
-      progress_.Show(ReadLoadingView(), Clock::now());
+      // Once the Lua game runs, its own output has the terminal.
+      progress_.Show(LuaGameStarted() ? std::nullopt : ReadLoadingView(), Clock::now());
       if (std::optional<LauncherPopup> popup = FindLauncherPopup()) {
         if (!Answer(*popup)) return kWaitingOnPopup;
         next = Clock::now();

@@ -89,18 +89,26 @@ std::shared_ptr<engine::Sprite> WholeSprite(const std::shared_ptr<engine::Textur
       std::make_shared<engine::Sprite>(texture->Name(), texture, rect, pivot));
 }
 
-// Renders the camera into a temporary texture of the rectangle's size and reads the rectangle
-// into a new RGB texture. The camera's target and the active texture are put back afterwards.
+engine::Rect ScreenRect() {
+  const auto& device = engine::World::Current().Service<engine::DeviceValues>();
+  return {0.0f, 0.0f, static_cast<float>(device.screenWidth),
+          static_cast<float>(device.screenHeight)};
+}
+
+// Renders the camera into a temporary screen-sized texture and reads the rectangle of it into a
+// new RGB texture. The camera's target and the active texture are put back afterwards.
 std::shared_ptr<engine::Texture2D> CaptureCamera(engine::Camera& camera, const engine::Rect& rect) {
-  const int width = static_cast<int>(rect.width);
-  const int height = static_cast<int>(rect.height);
-  auto target = engine::RenderTexture::GetTemporary(width, height, 0);
+  const engine::Rect screen = ScreenRect();
+  auto target = engine::RenderTexture::GetTemporary(static_cast<int>(screen.width),
+                                                    static_cast<int>(screen.height), 0);
   const auto formerTarget = camera.TargetTexture();
   const auto formerActive = engine::RenderTexture::Active();
   camera.SetTargetTexture(target);
   camera.Render();
   engine::RenderTexture::SetActive(target);
-  auto shot = std::make_shared<engine::Texture2D>("", width, height, engine::TextureFormat::RGB24);
+  auto shot = std::make_shared<engine::Texture2D>("", static_cast<int>(rect.width),
+                                                  static_cast<int>(rect.height),
+                                                  engine::TextureFormat::RGB24);
   const engine::Status read = engine::ReadPixels(*shot, rect, 0, 0);
   camera.SetTargetTexture(formerTarget);
   engine::RenderTexture::SetActive(formerActive);
@@ -276,10 +284,7 @@ void SceneHelper::TexLoadImage(const std::shared_ptr<engine::Texture2D>& tex,
 }
 
 std::shared_ptr<engine::Sprite> SceneHelper::ScreenShot(engine::Camera& camera) {
-  const auto& device = engine::World::Current().Service<engine::DeviceValues>();
-  const engine::Rect screen(0.0f, 0.0f, static_cast<float>(device.screenWidth),
-                            static_cast<float>(device.screenHeight));
-  return WholeSprite(engine::KeepUntilDestroyed(CaptureCamera(camera, screen)), {0.5f, 0.5f});
+  return WholeSprite(engine::KeepUntilDestroyed(CaptureCamera(camera, ScreenRect())), {0.5f, 0.5f});
 }
 
 void SceneHelper::SetCameraRenderType(engine::Camera& camera, int renderType) {

@@ -4,11 +4,12 @@
 
 namespace Game {
 
-// The global scheduler on "UGlobalGameObject". Creating it starts the SDKs of the build's
-// channel. From then on it pumps the resource manager's load queue every frame (before it exists
-// nothing starts queued loads) and forwards pause and resume to the SDK manager. Quitting and
-// destruction drop the loads still queued; a quit keeps the scheduler registered as the
-// instance.
+// The global scheduler on "UGlobalGameObject". Creating it starts the device layer and the SDKs
+// of the build's channel; a start that fails is logged as an exception and stops nothing else.
+// From then on, every frame, it lifts the UI root above the soft keyboard and pumps the resource
+// manager's load queue (before it exists nothing starts queued loads), and it forwards pause and
+// resume to the SDK manager. Quitting and destruction drop the loads still queued; a quit keeps
+// the scheduler registered as the instance.
 class GameScheduler : public Common::Template::UGlobalSingleton<GameScheduler> {
   ENGINE_COMPONENT(GameScheduler)
 

@@ -31,7 +31,8 @@ engine::AttributionEvent EventOf(const std::string& token) {
   return event;
 }
 
-using GlobalObject = Common::Template::UGlobalSingleton<engine::Component>;
+// The persistent "UGlobalGameObject" (found or made), as every global manager finds it.
+using GlobalObject = Common::Template::UGlobalSingleton<engine::AttributionSdkHost>;
 
 }  // namespace
 
