@@ -18,9 +18,10 @@ class World;
 // The application's Java side. No Java VM runs here: the bridge records every call the shell
 // makes (class, static or instance, method, JNI signature, arguments) and answers with what a
 // test or the headless runner scripted. An unscripted method throws a JavaException, as a
-// missing method does on a device. It never acts on its own, with two exceptions that are the
-// engine's own Java classes: the current activity keeps the listener given to "setListener",
-// and "java.lang.System.exit" ends the application (DeviceValues::exitCode).
+// missing method does on a device (any class can be constructed). It never acts on its own,
+// with two exceptions that are the engine's own Java classes: the current activity keeps the
+// listener given to "setListener", and "java.lang.System.exit" ends the application
+// (DeviceValues::exitCode).
 //
 // A World service. Calls may come from any thread (the Java side calls proxies on its own
 // threads, which may call back into Java objects).
