@@ -56,4 +56,9 @@ engine::Status PrepareClientWorld(engine::World& world, const std::string& appFo
   return {};
 }
 
+bool ClientEnded(const engine::World& world) {
+  const auto* device = world.FindService<engine::DeviceValues>();
+  return world.QuitRequested() || (device && device->exitCode);
+}
+
 }  // namespace tarnwick

@@ -18,4 +18,8 @@ namespace tarnwick {
 engine::Status PrepareClientWorld(engine::World& world, const std::string& appFolder,
                                   const std::string& dataFolder);
 
+// Whether the client has ended: the application quit, or its Java side ended the process (on a
+// device nothing runs after java.lang.System.exit, so a runner steps no further frame).
+bool ClientEnded(const engine::World& world);
+
 }  // namespace tarnwick

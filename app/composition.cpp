@@ -13,7 +13,6 @@
 #include "shell/launcher/launcher_components.h"
 #include "shell/platform/bind_platform.h"
 #include "shell/platform/headless_java_side.h"
-#include "shell/platform/sdk/bind_sdk.h"
 
 namespace tarnwick {
 
@@ -29,9 +28,7 @@ void ComposeWorld(engine::World& world) {
   UIKit::ConnectSceneHelper(world);
   Game::Plat::ConnectPlatform(world);
   Game::Plat::Android::ScriptHeadlessJavaSide(world);
-  Game::Plat::AddPlatformLuaBindings(world.Service<engine::lua::LuaBindings>());
   UIKit::AddLauncherLuaBindings(world.Service<engine::lua::LuaBindings>());
-  Game::SDK::AddSdkLuaBindings(world.Service<engine::lua::LuaBindings>());
 }
 
 }  // namespace tarnwick

@@ -80,7 +80,7 @@ class Run {
     Clock::time_point next = Clock::now();
     const auto frameTime = std::chrono::duration_cast<Clock::duration>(
         std::chrono::duration<float>(options_.deltaTime));
-    for (frames_ = 0; frames_ < options_.frames && !world_.QuitRequested(); ++frames_) {
+    for (frames_ = 0; frames_ < options_.frames && !ClientEnded(world_); ++frames_) {
       world_.Step(options_.deltaTime);
       // Once the Lua game runs, its own output has the terminal.
       progress_.Show(LuaGameStarted() ? std::nullopt : ReadLoadingView(), Clock::now());
@@ -122,7 +122,7 @@ class Run {
   }
 
   int Stopped() const {
-    std::string where = world_.QuitRequested()
+    std::string where = ClientEnded(world_)
                             ? "the application quit"
                             : "stopped after " + std::to_string(frames_) + " frames";
     if (std::optional<LoadingState> view = ReadLoadingView(); view && !view->line.empty()) {

@@ -64,7 +64,7 @@ int RunScripts(const ScriptRunOptions& options) {
   Common::Utils::LuaManager& host = Common::Utils::LuaManager::Instance();
   host.RestartLua(nullptr);
   int frame = 0;
-  for (; frame < options.frames && !world.QuitRequested(); ++frame) {
+  for (; frame < options.frames && !ClientEnded(world); ++frame) {
     Common::Utils::ResManager::Instance().OnUpdate();
     world.Step(options.deltaTime);
   }

@@ -110,6 +110,28 @@ TEST_F(ScriptRunner, AMissingMainFailsWithStatusOne) {
   EXPECT_NE(run.err.find("tarnwick: \"Main\" failed to load"), std::string::npos) << run.err;
 }
 
+TEST_F(ScriptRunner, AGameThatEndsTheProcessThroughItsJavaSideRunsNoFurtherFrame) {
+  testing::WriteText(world.Root() / "src/Assets/Scripts/Main.txt", R"(
+local frames = 0
+function Update()
+  frames = frames + 1
+  print("frame " .. frames)
+  if frames == 3 then Shell.Game.Plat.DeviceUtil.Quit() end
+end
+)");
+  ASSERT_EQ(
+      testing::RunCommand(std::string(TARNWICK_PACK_PATH) + " " + (world.Root() / "src").string() +
+                              " " + (world.Root() / "packed").string(),
+                          world.Root())
+          .status,
+      0);
+  auto run = Tarnwick("script --app " + (world.Root() / "packed/app").string() + " --data " +
+                      (world.Root() / "data").string());
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("frame 3"), std::string::npos) << run.out << run.err;
+  EXPECT_EQ(run.out.find("frame 4"), std::string::npos) << run.out;
+}
+
 TEST_F(ScriptRunner, HelpExplainsEveryOptionAndExitsWithZero) {
   auto top = Tarnwick("--help");
   EXPECT_EQ(top.status, 0) << top.err;

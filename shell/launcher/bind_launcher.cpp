@@ -10,7 +10,7 @@
 #include "shell/launcher/bind_views.h"
 #include "shell/launcher/localization_manager.h"
 #include "shell/launcher/text_localization.h"
-#include "shell/luahost/bind_luahost.h"
+#include "shell/platform/sdk/bind_sdk.h"
 
 namespace UIKit {
 
@@ -47,7 +47,7 @@ void BindLocalization(lua_State* L) {
 }
 
 void AddLauncherLuaBindings(engine::lua::LuaBindings& bindings) {
-  Common::Utils::AddLuaHostBindings(bindings);
+  Game::SDK::AddSdkLuaBindings(bindings);
   bindings.Add("UIKit.LocalizationManager", BindLocalization);
   bindings.Add("Game.GameLauncher", Game::BindGameLauncher);
   bindings.Add("Game.Views", Game::BindViews);
