@@ -10,9 +10,9 @@
 #include "shell/platform/activity_listener.h"
 #include "shell/platform/device_util.h"
 #include "shell/platform/ios_wapper.h"
-#include "shell/platform/lua_event_recorder.h"
 #include "shell/platform/platform_test_support.h"
 #include "shell/platform/privacy_consent.h"
+#include "testing/lua_event_log.h"
 #include "testing/test_world.h"
 
 namespace Game::Plat {
@@ -25,7 +25,6 @@ class JavaSideTest : public ::testing::Test {
   JavaSideTest() {
     ScriptDelegate(Bridge());
     DeviceUtil::Device();
-    RecordLuaEvents();
   }
 
   engine::JavaBridge& Bridge() { return world->Service<engine::JavaBridge>(); }
@@ -37,9 +36,17 @@ class JavaSideTest : public ::testing::Test {
     });
     java.join();
   }
-  std::string Events() { return RecordedEvents(); }
+  // The events Lua received, joined by ";".
+  std::string Events() const {
+    std::string joined;
+    for (const std::string& event : luaEvents.Events()) {
+      joined += (joined.empty() ? "" : ";") + event;
+    }
+    return joined;
+  }
 
   testing::TestWorld world;
+  testing::LuaEventLog luaEvents{world};
 };
 
 TEST_F(JavaSideTest, PrivacyStoresTheConsentAndResumesTheWaitingLauncherOnce) {
@@ -75,8 +82,9 @@ TEST_F(JavaSideTest, EveryOtherMessageGoesToLuaAsItIs) {
   }
   world.Step();
   EXPECT_EQ(Events(),
-            "FS_ON_ANDROID_MSG|Privacy;FS_ON_ANDROID_MSG| privacy;FS_ON_ANDROID_MSG|privacy ;"
-            "FS_ON_ANDROID_MSG|login|ok;FS_ON_ANDROID_MSG|");
+            "FS_ON_ANDROID_MSG string:Privacy;FS_ON_ANDROID_MSG string: privacy;"
+            "FS_ON_ANDROID_MSG string:privacy ;FS_ON_ANDROID_MSG string:login|ok;"
+            "FS_ON_ANDROID_MSG string:");
   EXPECT_EQ(PersistentKeyStore::ReadPersistentValue("app_agreen"), "0");
 }
 
@@ -90,7 +98,7 @@ TEST_F(JavaSideTest, APickedImageReachesLuaInBase64OnlyOnTheMainThread) {
   java.join();
   EXPECT_EQ(Events(), "");
   world.Step();
-  EXPECT_EQ(Events(), "FS_CMD_USER_AVATAR_UPLOAD|iVBORw==");
+  EXPECT_EQ(Events(), "FS_CMD_USER_AVATAR_UPLOAD string:iVBORw==");
   EXPECT_TRUE(world.Logged(engine::LogType::Log, "onSelectHeadImg size->4"));
   EXPECT_EQ(Short(Bridge().Calls().back()), "com.kvo.tarnwick.ImageData.getBytes()[B");
 }
@@ -111,7 +119,7 @@ TEST_F(JavaSideTest, TheListenerIgnoresAMissingImageAndOnlyLogsActivityResults) 
 TEST_F(JavaSideTest, AnEmptyImageIsStillUploadedAndAMissingBufferIsNot) {
   DeviceUtil::OnSelectHeadImg(std::vector<std::uint8_t>{});
   DeviceUtil::OnSelectHeadImg(std::nullopt);
-  EXPECT_EQ(Events(), "FS_CMD_USER_AVATAR_UPLOAD|");
+  EXPECT_EQ(Events(), "FS_CMD_USER_AVATAR_UPLOAD string:");
   EXPECT_TRUE(world.Logged(engine::LogType::Log, "onSelectHeadImg size->0"));
 }
 
@@ -120,7 +128,7 @@ TEST_F(JavaSideTest, TheIOSReceiverSendsEveryMessageToLua) {
   EXPECT_TRUE(world.Logged(engine::LogType::Log, "IOSWapper InitWapper"));
   world->Service<engine::MessageRouter>().Send("UGlobalGameObject", "OnIOSMessage", "privacy");
   world.Step();
-  EXPECT_EQ(Events(), "FS_ON_IOS_MSG|privacy");
+  EXPECT_EQ(Events(), "FS_ON_IOS_MSG string:privacy");
 }
 
 }  // namespace
