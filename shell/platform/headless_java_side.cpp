@@ -7,7 +7,6 @@
 #include "shell/foundation/global_singleton.h"
 #include "shell/platform/android_device.h"
 #include "shell/platform/android_wapper.h"
-#include "shell/platform/device_base.h"
 
 namespace Game::Plat::Android {
 
@@ -41,10 +40,12 @@ void ScriptHeadlessJavaSide(engine::World& world) {
   };
   bridge.Script(delegate, "getSysUdid", identifier);
   bridge.Script(delegate, "getOAID", identifier);
-  // The visible height: the display's native height less the keyboard's area.
+  // The visible height, as a device measures it: the screen's height (the display less its
+  // system bars) less the keyboard's area on the screen.
   bridge.Script(delegate, "getSoftKeyboardHeight", [&world](const engine::JavaCall&) {
-    return engine::JavaValue(world.Service<engine::DeviceValues>().nativeDisplayHeight -
-                             DeviceBase().GetSoftKeyboardHeight());
+    const auto& device = world.Service<engine::DeviceValues>();
+    return engine::JavaValue(device.screenHeight -
+                             static_cast<std::int32_t>(device.softKeyboardArea.height));
   });
   bridge.Script(delegate, "ShowPrivacy", [&world](const engine::JavaCall&) {
     world.Service<engine::MessageRouter>().Send(

@@ -72,6 +72,27 @@ TEST(HeadlessJavaSide, AnswersFromTheDeviceValues) {
   EXPECT_EQ(U::GetPushToken(), "");
 }
 
+// The device's keyboard height counts the display's system bars too, which the soft-keyboard
+// layout takes off again: a hidden keyboard lifts nothing on a screen smaller than the display.
+TEST(HeadlessJavaSide, TheKeyboardHeightIncludesWhatTheSystemBarsHide) {
+  struct Case {
+    int native, screen;
+    float keyboard;
+    int expected;
+  };
+  for (const Case& c : {Case{2400, 2400, 800.0f, 800}, Case{2400, 2000, 0.0f, 400},
+                        Case{2400, 2000, 800.0f, 1200}}) {
+    testing::TestWorld world;
+    ScriptHeadlessJavaSide(world.World());
+    auto& device = world->Service<engine::DeviceValues>();
+    device.nativeDisplayHeight = c.native;
+    device.screenHeight = c.screen;
+    device.softKeyboardArea = engine::Rect(0.0f, 0.0f, 1080.0f, c.keyboard);
+    EXPECT_EQ(U::Device().GetSoftKeyboardHeight(), c.expected)
+        << c.native << " " << c.screen << " " << c.keyboard;
+  }
+}
+
 TEST(HeadlessJavaSide, ThePrivacyDialogIsAcceptedAtTheNextFrame) {
   testing::TestWorld world;
   PackChannel(world.World(), "Tap");
