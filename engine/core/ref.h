@@ -66,10 +66,11 @@ class Ref {
   // Null-aware: true once the object is destroyed.
   friend bool operator==(const Ref& ref, std::nullptr_t) { return ref.Get() == nullptr; }
   // Identity: two Refs are equal when they were made for the same object (or both for none),
-  // destroyed or not, so Refs can key hashed containers.
+  // destroyed or not, so Refs can key hashed containers. The object is told by its ownership,
+  // which a Ref keeps alive, not by its address: a later object may take the freed address.
   template <class U>
   bool operator==(const Ref<U>& other) const {
-    return static_cast<const void*>(Identity()) == static_cast<const void*>(other.Identity());
+    return !weak_.owner_before(other.weak_) && !other.weak_.owner_before(weak_);
   }
 
  private:
@@ -99,7 +100,8 @@ Ref<T> MakeRef(T* object) {
 template <class T>
 struct std::hash<engine::Ref<T>> {
   size_t operator()(const engine::Ref<T>& ref) const {
-    // The identity, not Get(): a destroyed object must keep its slot in a hashed container.
+    // The address the object had, not Get(): a destroyed object must keep its slot in a hashed
+    // container. A later object at the same address hashes alike but is not equal.
     return std::hash<const void*>()(static_cast<const void*>(ref.Identity()));
   }
 };

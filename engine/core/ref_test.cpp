@@ -63,5 +63,19 @@ TEST(Ref, EqualityIsIdentitySoDestroyedObjectsKeepTheirPlaceInHashedContainers) 
   EXPECT_EQ(held.count(second), 1u);
 }
 
+// Once an object's memory is freed, a later object can be made at the same address; a Ref kept
+// for the first must not take the second for its object. An owner of its own over the same
+// address stands for that later object here.
+TEST(Ref, ALaterObjectAtTheSameAddressIsAnotherObject) {
+  testing::TestWorld world;
+  Ref<SceneObject> first = SceneObject::Create("first");
+  const std::shared_ptr<SceneObject> sameAddress(std::make_shared<int>(0), first.Get());
+  const Ref<SceneObject> later(sameAddress);
+  EXPECT_FALSE(first == later);
+  EXPECT_EQ(std::hash<Ref<SceneObject>>()(first), std::hash<Ref<SceneObject>>()(later));
+  std::unordered_set<Ref<SceneObject>> held{first};
+  EXPECT_EQ(held.count(later), 0u);
+}
+
 }  // namespace
 }  // namespace engine
