@@ -14,12 +14,20 @@ namespace fs = std::filesystem;
 
 class ScriptRunner : public ::testing::Test {
  protected:
-  // Packs the sample application into <root>/sample; whether tarnwick-pack succeeded.
-  bool PackSample() {
-    return testing::RunCommand(std::string(TARNWICK_PACK_PATH) + " " + TARNWICK_SAMPLE_PATH + " " +
-                                   (world.Root() / "sample").string(),
+  // Packs a content source into <root>/<to>; whether tarnwick-pack succeeded.
+  bool Pack(const fs::path& source, const std::string& to) {
+    return testing::RunCommand(std::string(TARNWICK_PACK_PATH) + " " + source.string() + " " +
+                                   (world.Root() / to).string(),
                                world.Root())
                .status == 0;
+  }
+  // The sample application into <root>/sample.
+  bool PackSample() { return Pack(TARNWICK_SAMPLE_PATH, "sample"); }
+  // Packs the test's own source <root>/src into <root>/packed and runs it with <root>/data.
+  testing::CommandResult PackAndRunSource() {
+    EXPECT_TRUE(Pack(world.Root() / "src", "packed"));
+    return Tarnwick("script --app " + (world.Root() / "packed/app").string() + " --data " +
+                    (world.Root() / "data").string());
   }
 
   // Runs tarnwick with its data home and home inside the test's folder, never the real ones.
@@ -98,14 +106,7 @@ TEST_F(ScriptRunner, AFrameLimitBeforeTheScriptsHaveLoadedEndsCleanly) {
 
 TEST_F(ScriptRunner, AMissingMainFailsWithStatusOne) {
   testing::WriteText(world.Root() / "src/Assets/Scripts/Other.txt", "print('other')");
-  ASSERT_EQ(
-      testing::RunCommand(std::string(TARNWICK_PACK_PATH) + " " + (world.Root() / "src").string() +
-                              " " + (world.Root() / "packed").string(),
-                          world.Root())
-          .status,
-      0);
-  auto run = Tarnwick("script --app " + (world.Root() / "packed/app").string() + " --data " +
-                      (world.Root() / "data").string());
+  auto run = PackAndRunSource();
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.err.find("tarnwick: \"Main\" failed to load"), std::string::npos) << run.err;
 }
@@ -119,14 +120,7 @@ function Update()
   if frames == 3 then Shell.Game.Plat.DeviceUtil.Quit() end
 end
 )");
-  ASSERT_EQ(
-      testing::RunCommand(std::string(TARNWICK_PACK_PATH) + " " + (world.Root() / "src").string() +
-                              " " + (world.Root() / "packed").string(),
-                          world.Root())
-          .status,
-      0);
-  auto run = Tarnwick("script --app " + (world.Root() / "packed/app").string() + " --data " +
-                      (world.Root() / "data").string());
+  auto run = PackAndRunSource();
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.out.find("frame 3"), std::string::npos) << run.out << run.err;
   EXPECT_EQ(run.out.find("frame 4"), std::string::npos) << run.out;
