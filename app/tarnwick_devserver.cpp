@@ -8,6 +8,7 @@
 #include "app/dev_server.h"
 #include "engine/core/file_io.h"
 #include "engine/core/json.h"
+#include "shell/content/aes.h"
 
 namespace {
 
@@ -30,8 +31,15 @@ engine::Expected<tarnwick::GatewayKey> ReadGatewayKey(const std::string& setting
     }
     *value = found->get<std::string>();
   }
-  if (key.aesKey.size() != 32) return engine::Failure("\"aesKey\" must have 32 characters");
-  if (key.aesIv.size() != 16) return engine::Failure("\"aesIv\" must have 16 characters");
+  using Common::Utils::AES;
+  if (key.aesKey.size() != AES::kDefaultKeyLength) {
+    return engine::Failure("\"aesKey\" must have " + std::to_string(AES::kDefaultKeyLength) +
+                           " characters");
+  }
+  if (key.aesIv.size() != AES::kDefaultIvLength) {
+    return engine::Failure("\"aesIv\" must have " + std::to_string(AES::kDefaultIvLength) +
+                           " characters");
+  }
   return key;
 }
 

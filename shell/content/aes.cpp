@@ -25,8 +25,8 @@ struct DefaultSetting {
   const char* key;
   std::size_t length;
 };
-constexpr DefaultSetting kDefaultPassword{"aesKey", 32};
-constexpr DefaultSetting kDefaultInitVector{"aesIv", 16};
+constexpr DefaultSetting kDefaultPassword{"aesKey", AES::kDefaultKeyLength};
+constexpr DefaultSetting kDefaultInitVector{"aesIv", AES::kDefaultIvLength};
 
 std::string Requirement(const DefaultSetting& setting) {
   return "Build setting \"" + std::string(setting.key) + "\" must be a text of " +

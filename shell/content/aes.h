@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -17,6 +18,10 @@ namespace Common::Utils {
 class AES {
  public:
   AES() = delete;
+
+  // The lengths the build settings' default key ("aesKey") and vector ("aesIv") must have.
+  static constexpr std::size_t kDefaultKeyLength = 32;
+  static constexpr std::size_t kDefaultIvLength = 16;
 
   // Standard Base64 of EncryptToBytes.
   static std::string Encrypt(const std::string& plainText, const std::string& password = "",
