@@ -6,7 +6,7 @@
 #include <functional>
 #include <list>
 #include <stdexcept>
-#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 namespace engine {
@@ -23,7 +23,8 @@ template <class Key, class Value>
 using Dictionary = tsl::ordered_map<Key, Value>;
 
 // The same order, for maps that lose entries one by one while large: erasing is constant time
-// (a Dictionary moves every later entry), at the price of a node per entry.
+// (a Dictionary moves every later entry), at the price of a node per entry. Each key is stored
+// once, in its entry; the index refers to the entries.
 template <class Key, class Value, class Hash = std::hash<Key>>
 class StableDictionary {
   using Entries = std::list<std::pair<const Key, Value>>;
@@ -49,36 +50,52 @@ class StableDictionary {
 
   iterator find(const Key& key) {
     auto found = index_.find(key);
-    return found == index_.end() ? entries_.end() : found->second;
+    return found == index_.end() ? entries_.end() : *found;
   }
   const_iterator find(const Key& key) const {
     auto found = index_.find(key);
-    return found == index_.end() ? entries_.end() : const_iterator(found->second);
+    return found == index_.end() ? entries_.end() : const_iterator(*found);
   }
   // Throws std::out_of_range for a missing key.
   const Value& at(const Key& key) const {
     auto found = index_.find(key);
     if (found == index_.end()) throw std::out_of_range("StableDictionary::at: no such key");
-    return found->second->second;
+    return (*found)->second;
   }
   Value& operator[](const Key& key) {
     auto found = index_.find(key);
-    if (found != index_.end()) return found->second->second;
+    if (found != index_.end()) return (*found)->second;
     entries_.emplace_back(key, Value());
-    index_.emplace(key, std::prev(entries_.end()));
+    index_.insert(std::prev(entries_.end()));
     return entries_.back().second;
   }
   std::size_t erase(const Key& key) {
     auto found = index_.find(key);
     if (found == index_.end()) return 0;
-    entries_.erase(found->second);
+    const iterator entry = *found;
     index_.erase(found);
+    entries_.erase(entry);
     return 1;
   }
 
  private:
+  // Hashes and compares an entry by its key, so the index can be searched with a key.
+  struct ByKey {
+    using is_transparent = void;
+    static const Key& KeyOf(const Key& key) { return key; }
+    static const Key& KeyOf(const iterator& entry) { return entry->first; }
+    template <class T>
+    std::size_t operator()(const T& item) const {
+      return Hash()(KeyOf(item));
+    }
+    template <class A, class B>
+    bool operator()(const A& a, const B& b) const {
+      return KeyOf(a) == KeyOf(b);
+    }
+  };
+
   Entries entries_;
-  std::unordered_map<Key, iterator, Hash> index_;
+  std::unordered_set<iterator, ByKey, ByKey> index_;
 };
 
 }  // namespace engine

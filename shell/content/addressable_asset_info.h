@@ -61,7 +61,7 @@ class AddressableAssetInfo : public std::enable_shared_from_this<AddressableAsse
   void Deliver(const AssetCallback& callBack, const engine::AsyncOperationHandle& handle) const;
   void DeliverCopy(const CopyCallback& callBack, const engine::AsyncOperationHandle& handle) const;
 
-  std::string path_;
+  const std::string path_;
 };
 
 }  // namespace Common::Utils

@@ -14,7 +14,10 @@ Referrer Referrer::Of(const engine::Object& object) {
 }
 
 Referrer Referrer::Of(const AddressableAssetInfo& info) {
-  return Referrer(Identified{&info, info.Path(), info.weak_from_this().lock()});
+  // Records key the manager's handle lists by the thousand: their path is read, not copied.
+  std::shared_ptr<const void> keepAlive = info.weak_from_this().lock();
+  if (!keepAlive) return Referrer(Identified{&info, info.Path(), nullptr});
+  return Referrer(Identified{&info, {}, std::move(keepAlive), &info.Path()});
 }
 
 Referrer Referrer::Identity(const void* identity, std::string display,
@@ -28,7 +31,9 @@ Referrer Referrer::Value(std::string key, std::string display) {
 
 std::string Referrer::ToString() const {
   if (const auto* text = std::get_if<std::string>(&value_)) return *text;
-  if (const auto* identified = std::get_if<Identified>(&value_)) return identified->display;
+  if (const auto* identified = std::get_if<Identified>(&value_)) {
+    return identified->heldDisplay ? *identified->heldDisplay : identified->display;
+  }
   if (const auto* valued = std::get_if<Valued>(&value_)) return valued->display;
   return "null";
 }

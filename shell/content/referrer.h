@@ -48,6 +48,8 @@ class Referrer {
     const void* identity = nullptr;
     std::string display;
     std::shared_ptr<const void> keepAlive;
+    // In place of `display`: a text owned by what `keepAlive` holds, which never changes.
+    const std::string* heldDisplay = nullptr;
   };
   struct Valued {
     std::string key;
