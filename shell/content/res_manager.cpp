@@ -114,13 +114,15 @@ void ResManager::AUnloadUnused() { Catalog().UnloadUnusedAssets(); }
 
 void ResManager::Request(const std::string& path, const Referrer& referrer, AssetCallback callBack,
                          AddressableAssetLoadType loadType) {
-  AssetInfoPtr& found = m_dictAddressableAssetInfo[path];
-  if (found) {
-    found->CallBacks.push_back(std::move(callBack));
+  AssetInfoPtr info;
+  if (auto found = m_dictAddressableAssetInfo.find(path);
+      found != m_dictAddressableAssetInfo.end()) {
+    info = found->second;
+    info->CallBacks.push_back(std::move(callBack));
   } else {
-    found = std::make_shared<AddressableAssetInfo>(path, std::move(callBack));
+    info = std::make_shared<AddressableAssetInfo>(path, std::move(callBack));
+    m_dictAddressableAssetInfo.emplace(info->Path(), info);
   }
-  const AssetInfoPtr info = found;
   info->LoadType = loadType;
   CreateReference(info, referrer);
   if (info->IsDone()) {

@@ -6,6 +6,7 @@
 #include <optional>
 #include <queue>
 #include <string>
+#include <string_view>
 #include <typeinfo>
 #include <variant>
 #include <vector>
@@ -206,7 +207,8 @@ class ResManager : public Common::Template::Singleton<ResManager> {
   engine::StableDictionary<Referrer, std::vector<engine::AsyncOperationHandle>> m_dictObjectAssets;
   std::vector<engine::AsyncOperationHandle> m_listGlobalAssets;
   engine::Dictionary<Referrer, std::vector<AssetInfoPtr>> m_dictReferAssetInfo;
-  engine::Dictionary<std::string, AssetInfoPtr> m_dictAddressableAssetInfo;
+  // Keyed by the record's own path, which lives as long as the entry holds the record.
+  engine::Dictionary<std::string_view, AssetInfoPtr> m_dictAddressableAssetInfo;
   std::queue<AssetInfoPtr> WaitPool;
   std::shared_ptr<BundleMap> m_assetBundleMap;
   CrcMap m_assetBundleCrcMap;

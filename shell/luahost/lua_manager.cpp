@@ -165,7 +165,7 @@ engine::Routine LuaManager::RestartLua(std::string listText, ProgressCallback pr
       }
     };
     if (handle.IsValid()) {
-      handle.Completed(complete);
+      handle.Completed(std::move(complete));
     } else {
       complete(handle);
     }
