@@ -10,7 +10,7 @@
 #include <unordered_set>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <tmmintrin.h>
 #endif
 
 #include "engine/core/file_io.h"
@@ -32,13 +32,30 @@ std::uint64_t Utf16Units(char byte) {
          static_cast<std::uint64_t>(value >= 0xF0);
 }
 
+// Calls visit(byte) for every byte of `text` above ASCII, passing over plain ASCII sixteen bytes
+// at a time where the machine allows.
+template <class Visit>
+void ForEachHighByte(std::string_view text, Visit&& visit) {
+  std::size_t at = 0;
+#if defined(__SSE2__)
+  for (; at + 16 <= text.size(); at += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
+    for (auto high = static_cast<unsigned>(_mm_movemask_epi8(bytes)); high != 0; high &= high - 1) {
+      visit(Byte(text[at + static_cast<std::size_t>(__builtin_ctz(high))]));
+    }
+  }
+#endif
+  for (; at < text.size(); ++at) {
+    if (Byte(text[at]) >= 0x80) visit(Byte(text[at]));
+  }
+}
+
 // Whether every byte of `text` is one UTF-16 code unit: no continuation byte, no four-byte lead.
 bool OneUnitPerByte(std::string_view text) {
   unsigned char other = 0;
-  for (const char byte : text) {
-    const unsigned char value = Byte(byte);
+  ForEachHighByte(text, [&other](unsigned char value) {
     other |= static_cast<unsigned char>(((value & 0xC0) == 0x80) | (value >= 0xF0));
-  }
+  });
   return other == 0;
 }
 
@@ -91,37 +108,71 @@ constexpr std::array<unsigned char, 256> kStripClasses = [] {
   return classes;
 }();
 
-// The characters at which the walk does something; the rest only belong to the current token.
-constexpr std::array<bool, 256> kStructural = [] {
-  std::array<bool, 256> structural{};
-  for (const char c : {',', '=', '{', '"', '\''}) structural[static_cast<unsigned char>(c)] = true;
-  return structural;
+bool IsStop(char c) { return c == ',' || c == '=' || c == '{'; }
+bool IsQuote(char c) { return c == '"' || c == '\''; }
+
+#if defined(__SSE2__)
+// For each set of kept bytes among eight (bit k: byte k stays), the byte-shuffle pattern that
+// packs them to the front, and how many there are.
+struct Packing {
+  std::array<std::array<std::uint8_t, 8>, 256> order{};
+  std::array<std::uint8_t, 256> count{};
+};
+
+constexpr Packing kPacking = [] {
+  Packing packing;
+  for (int keep = 0; keep < 256; ++keep) {
+    std::uint8_t kept = 0;
+    for (std::uint8_t bit = 0; bit < 8; ++bit) {
+      if ((keep >> bit) & 1) packing.order[keep][kept++] = bit;
+    }
+    packing.count[keep] = kept;
+  }
+  return packing;
 }();
+
+bool HasByteShuffle() {
+  static const bool has = __builtin_cpu_supports("ssse3") != 0;
+  return has;
+}
+
+// CopyPlain's blocks of sixteen, each half packed with one byte shuffle: no branch per byte or
+// per run. Stops at a block holding a hyphen or a byte above ASCII, or sixteen bytes before the
+// end. Each store writes eight bytes, so `written` (never ahead of the position read) stays
+// inside a buffer as long as the text.
+__attribute__((target("ssse3"))) std::size_t PackPlainBlocks(std::string_view text, std::size_t at,
+                                                             char*& written) {
+  for (; at + 16 <= text.size(); at += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
+    const int high = _mm_movemask_epi8(bytes);
+    const int hyphens = _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('-')));
+    if ((high | hyphens) != 0) break;
+    // Signed compares, but every byte here is ASCII.
+    const __m128i controls = _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8(0x08)),
+                                           _mm_cmplt_epi8(bytes, _mm_set1_epi8(0x0E)));
+    const __m128i spaces = _mm_or_si128(controls, _mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')));
+    const auto keep = static_cast<unsigned>(~_mm_movemask_epi8(spaces));
+    const unsigned low = keep & 0xFFu;
+    const unsigned upper = (keep >> 8) & 0xFFu;
+    const auto pattern = [](unsigned kept) {
+      return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kPacking.order[kept].data()));
+    };
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(written), _mm_shuffle_epi8(bytes, pattern(low)));
+    written += kPacking.count[low];
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(written),
+                     _mm_shuffle_epi8(_mm_srli_si128(bytes, 8), pattern(upper)));
+    written += kPacking.count[upper];
+  }
+  return at;
+}
+#endif
 
 // Copies ASCII bytes from `at` on to `written`, dropping ASCII white space, up to the first
 // hyphen or byte above ASCII (or the end): those the strip must look at one by one. Sixteen bytes
 // at a time where the machine allows. Returns the position reached.
 std::size_t CopyPlain(std::string_view text, std::size_t at, char*& written) {
 #if defined(__SSE2__)
-  while (at + 16 <= text.size()) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
-    const int high = _mm_movemask_epi8(bytes);
-    const int hyphens = _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('-')));
-    if ((high | hyphens) != 0) break;
-    // Signed, so only ASCII bytes up to the space compare below 0x21 here.
-    if (_mm_movemask_epi8(_mm_cmplt_epi8(bytes, _mm_set1_epi8(0x21))) == 0) {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(written), bytes);
-      written += 16;
-    } else {
-      for (std::size_t k = 0; k < 16; ++k) {
-        // Written always, kept only when it stays: no branch per byte.
-        const char c = text[at + k];
-        *written = c;
-        written += kStripClasses[Byte(c)];
-      }
-    }
-    at += 16;
-  }
+  if (HasByteShuffle()) at = PackPlainBlocks(text, at, written);
 #endif
   for (; at < text.size(); ++at) {
     const char c = text[at];
@@ -133,26 +184,31 @@ std::size_t CopyPlain(std::string_view text, std::size_t at, char*& written) {
   return at;
 }
 
-// One bit per byte of `text`, set for every structural character.
-std::vector<std::uint64_t> StructuralBits(std::string_view text) {
-  std::vector<std::uint64_t> bits((text.size() + 63) / 64, 0);
+std::vector<LuaTextReader::Marks> MarksOf(std::string_view text) {
+  std::vector<LuaTextReader::Marks> marks((text.size() + 63) / 64);
   std::size_t at = 0;
 #if defined(__SSE2__)
+  const auto maskOf = [](__m128i hit) {
+    return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(hit)));
+  };
   for (; at + 16 <= text.size(); at += 16) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
-    __m128i hit = _mm_cmpeq_epi8(bytes, _mm_set1_epi8(','));
-    hit = _mm_or_si128(hit, _mm_cmpeq_epi8(bytes, _mm_set1_epi8('=')));
-    hit = _mm_or_si128(hit, _mm_cmpeq_epi8(bytes, _mm_set1_epi8('{')));
-    hit = _mm_or_si128(hit, _mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')));
-    hit = _mm_or_si128(hit, _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\'')));
-    const auto mask = static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(hit)));
-    bits[at / 64] |= mask << (at % 64);
+    __m128i stop = _mm_cmpeq_epi8(bytes, _mm_set1_epi8(','));
+    stop = _mm_or_si128(stop, _mm_cmpeq_epi8(bytes, _mm_set1_epi8('=')));
+    stop = _mm_or_si128(stop, _mm_cmpeq_epi8(bytes, _mm_set1_epi8('{')));
+    const __m128i quote = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')),
+                                       _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\'')));
+    LuaTextReader::Marks& word = marks[at / 64];
+    word.stops |= maskOf(stop) << (at % 64);
+    word.quotes |= maskOf(quote) << (at % 64);
   }
 #endif
   for (; at < text.size(); ++at) {
-    if (kStructural[Byte(text[at])]) bits[at / 64] |= std::uint64_t{1} << (at % 64);
+    LuaTextReader::Marks& word = marks[at / 64];
+    word.stops |= static_cast<std::uint64_t>(IsStop(text[at])) << (at % 64);
+    word.quotes |= static_cast<std::uint64_t>(IsQuote(text[at])) << (at % 64);
   }
-  return bits;
+  return marks;
 }
 
 // Calls visit(position, isOpen) for every brace in text order.
@@ -238,22 +294,29 @@ std::optional<std::string> LuaTextReader::ReadAllText(const std::filesystem::pat
 }
 
 std::uint64_t LuaTextReader::Utf16Length(std::string_view text) {
-  std::uint64_t length = 0;
-  for (const char byte : text) length += Utf16Units(byte);
+  std::uint64_t length = text.size();
+  // An ASCII byte is one unit; of the rest, a continuation byte is none, a four-byte lead two.
+  ForEachHighByte(text, [&length](unsigned char value) {
+    length = length - 1 + Utf16Units(static_cast<char>(value));
+  });
   return length;
 }
 
-void LuaTextReader::Parse(LuaTextTable& top, std::string_view body) {
-  LuaTextReader reader(top, body);
+void LuaTextReader::Parse(LuaTextTable& top, const std::shared_ptr<ParsedText>& source,
+                          std::string_view body) {
+  top.m_source = source;
+  LuaTextReader reader(top, source, body);
   reader.Finish(reader.Walk(0, body.size(), &top));
 }
 
-LuaTextReader::LuaTextReader(LuaTextTable& top, std::string_view body)
+LuaTextReader::LuaTextReader(LuaTextTable& top, const std::shared_ptr<ParsedText>& source,
+                             std::string_view body)
     : top_(top),
+      source_(source),
       text_(body),
       oneUnitPerByte_(OneUnitPerByte(body)),
       reporting_(static_cast<bool>(top.m_pParseUpdate)),
-      structural_(StructuralBits(body)) {
+      marks_(MarksOf(body)) {
   // A brace's match is the first "}" that brings the depth back, whatever stands before it.
   std::vector<std::size_t> open;
   ForEachBrace(body, [this, &open](std::size_t at, bool isOpen) {
@@ -283,40 +346,42 @@ std::uint64_t LuaTextReader::Walk(std::size_t begin, std::size_t end, LuaTextTab
     if (reporting && units != 0) ReportRange(segment, upTo, units);
     segment = upTo;
   };
+  const std::size_t pendingFrom = pending_.size();
   std::string_view key;
-  std::string autoKey;
   std::size_t tokenStart = begin;
-  std::size_t quotes = 0;
+  // Whether [tokenStart, quotedTo) holds an odd number of quotes: a comma inside a string counts
+  // on from the last one.
+  bool oddQuotes = false;
+  std::size_t quotedTo = begin;
+  const auto startToken = [&](std::size_t at) {
+    tokenStart = at;
+    oddQuotes = false;
+    quotedTo = at;
+  };
   std::uint64_t autoIndex = 0;
   std::size_t i = begin;
   while (true) {
-    i = NextStructural(i, end);
+    i = NextStop(i, end);
     if (i >= end) break;
     const char c = text_[i];
     if (c == ',') {
       // An odd number of quotes means the comma lies inside a string: the token runs on.
-      if (quotes % 2 == 0) {
-        if (table && table->m_dictValue.AddIfAbsent(
-                         key, [&] { return std::optional<std::string>(Scalar(tokenStart, i)); })) {
-          ++table->m_iTotalWrite;
-        }
+      oddQuotes ^= OddQuotesIn(quotedTo, i);
+      quotedTo = i;
+      if (!oddQuotes) {
+        if (table) pending_.emplace_back(key, Scalar(tokenStart, i));
         key = {};
-        tokenStart = i + 1;
-        quotes = 0;
+        startToken(i + 1);
         if (reporting) countSegment(i + 1);
       }
     } else if (c == '=') {
       key = Key(tokenStart, i);
-      tokenStart = i + 1;
-      quotes = 0;
+      startToken(i + 1);
     } else if (c == '{' && text_[tokenStart] != '"') {
       countSegment(i + 1);
       const std::size_t close = CloseOf(i, end);
       const std::size_t bodyEnd = std::max(close, i + 1);
-      if (key.empty()) {
-        autoKey = std::to_string(++autoIndex);
-        key = autoKey;
-      }
+      if (key.empty()) key = MadeKey(++autoIndex);
       const bool taken =
           table ? table->m_dictTable.Contains(key) : countedKeys.contains(std::string(key));
       if (taken) {
@@ -328,10 +393,11 @@ std::uint64_t LuaTextReader::Walk(std::size_t begin, std::size_t end, LuaTextTab
       } else {
         if (table) {
           auto sub = std::make_shared<LuaTextTable>();
+          sub->m_source = source_;
           sub->m_uTotalParse = Units(i + 1, bodyEnd);
           counted += Walk(i + 1, bodyEnd, sub.get());
           table->m_iTotalWrite += sub->m_iTotalWrite;
-          table->m_dictTable.Set(key, std::move(sub));
+          table->m_dictTable.AddBorrowedIfAbsent(key, [&sub] { return std::move(sub); });
         } else {
           counted += Walk(i + 1, bodyEnd, nullptr);
           countedKeys.insert(std::string(key));
@@ -345,18 +411,29 @@ std::uint64_t LuaTextReader::Walk(std::size_t begin, std::size_t end, LuaTextTab
         ++i;
       }
       key = {};
-      tokenStart = i;
-      quotes = 0;
+      startToken(i);
       segment = i;
       continue;
-    } else if (c == '"' || c == '\'') {
-      ++quotes;
     }
     ++i;
   }
   countSegment(end);
-  if (table) table->m_uCurrentPares = counted;
+  if (table) {
+    table->m_uCurrentPares = counted;
+    StoreScalars(*table, pendingFrom);
+  }
   return counted;
+}
+
+void LuaTextReader::StoreScalars(LuaTextTable& table, std::size_t from) {
+  table.m_dictValue.Reserve(pending_.size() - from);
+  for (std::size_t at = from; at < pending_.size(); ++at) {
+    const auto& [key, value] = pending_[at];
+    if (table.m_dictValue.AddBorrowedIfAbsent(key, [value] { return SlotText::Borrowed(value); })) {
+      ++table.m_iTotalWrite;
+    }
+  }
+  pending_.resize(from);
 }
 
 // A brace without a match inside the body closes at the body's last character. The walk meets
@@ -378,26 +455,45 @@ std::string_view LuaTextReader::Key(std::size_t begin, std::size_t end) const {
   return left < right ? text_.substr(left, right - left) : std::string_view();
 }
 
-std::string LuaTextReader::Scalar(std::size_t begin, std::size_t end) const {
+std::string_view LuaTextReader::Scalar(std::size_t begin, std::size_t end) const {
   const auto isQuote = [this](std::size_t at) { return text_[at] == '"' || text_[at] == '\''; };
   std::size_t first = begin;
   while (first < end && !isQuote(first)) ++first;
-  if (first == end) return std::string(text_.substr(begin, end - begin));
+  if (first == end) return text_.substr(begin, end - begin);
   std::size_t last = end - 1;
   while (!isQuote(last)) --last;
   const std::size_t stop = first < last ? last : end;
-  return std::string(text_.substr(first + 1, stop - first - 1));
+  return text_.substr(first + 1, stop - first - 1);
 }
 
-std::size_t LuaTextReader::NextStructural(std::size_t at, std::size_t end) const {
+std::string_view LuaTextReader::MadeKey(std::uint64_t number) {
+  std::deque<std::string>& made = source_->madeKeys;
+  while (made.size() < number) made.push_back(std::to_string(made.size() + 1));
+  return made[number - 1];
+}
+
+std::size_t LuaTextReader::NextStop(std::size_t at, std::size_t end) const {
   if (at >= end) return end;
   std::size_t word = at / 64;
-  std::uint64_t bits = structural_[word] & (~std::uint64_t{0} << (at % 64));
+  std::uint64_t bits = marks_[word].stops & (~std::uint64_t{0} << (at % 64));
   while (bits == 0) {
     if (++word * 64 >= end) return end;
-    bits = structural_[word];
+    bits = marks_[word].stops;
   }
   return std::min(end, word * 64 + static_cast<std::size_t>(__builtin_ctzll(bits)));
+}
+
+bool LuaTextReader::OddQuotesIn(std::size_t begin, std::size_t end) const {
+  if (end <= begin) return false;
+  const std::size_t first = begin / 64;
+  const std::size_t last = (end - 1) / 64;
+  const std::uint64_t head = ~std::uint64_t{0} << (begin % 64);
+  const std::uint64_t tail = ~std::uint64_t{0} >> (63 - (end - 1) % 64);
+  if (first == last) return __builtin_parityll(marks_[first].quotes & head & tail) != 0;
+  // Parity is what counts, so the words fold together with exclusive or.
+  std::uint64_t folded = (marks_[first].quotes & head) ^ (marks_[last].quotes & tail);
+  for (std::size_t word = first + 1; word < last; ++word) folded ^= marks_[word].quotes;
+  return __builtin_parityll(folded) != 0;
 }
 
 std::uint64_t LuaTextReader::Units(std::size_t begin, std::size_t end) const {

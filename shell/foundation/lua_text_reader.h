@@ -2,7 +2,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,9 +15,24 @@
 
 namespace Common::Utils {
 
+// A stripped text and the keys its parse made up (the numbers of keyless sub-tables): the bytes
+// that the keys and scalars of every table parsed from it borrow. Those tables keep it alive.
+struct ParsedText {
+  explicit ParsedText(std::string stripped) : text(std::move(stripped)) {}
+  std::string text;
+  // madeKeys[k] is the decimal text of k + 1; a deque, so earlier ones never move.
+  std::deque<std::string> madeKeys;
+};
+
 // The reading half of LuaTextTable: preprocessing, file decoding and the single-pass walk.
 class LuaTextReader {
  public:
+  // Sixty-four characters' worth of bits: where the walk stops, and where quotes stand.
+  struct Marks {
+    std::uint64_t stops = 0;
+    std::uint64_t quotes = 0;
+  };
+
   // Removes comments and every white-space character, as LuaTextTable::StrReg describes.
   static std::string Strip(std::string_view text);
   // Throws std::invalid_argument when braces nest deeper than LuaTextTable::kMaxDepth.
@@ -25,20 +42,30 @@ class LuaTextReader {
   static std::optional<std::string> ReadAllText(const std::filesystem::path& path);
   // The length of UTF-8 text in UTF-16 code units: the unit of every length and count here.
   static std::uint64_t Utf16Length(std::string_view text);
-  // Parses `body` into `top`, reporting progress to its parse sink. A value that could complete
-  // the sink is held until the table is complete, so the caller never sees it half filled.
-  static void Parse(LuaTextTable& top, std::string_view body);
+  // Parses `body`, a part of `source`'s text, into `top`, reporting progress to its parse sink.
+  // A value that could complete the sink is held until the table is complete, so the caller
+  // never sees it half filled.
+  static void Parse(LuaTextTable& top, const std::shared_ptr<ParsedText>& source,
+                    std::string_view body);
 
  private:
-  LuaTextReader(LuaTextTable& top, std::string_view body);
+  LuaTextReader(LuaTextTable& top, const std::shared_ptr<ParsedText>& source,
+                std::string_view body);
 
   // Walks one body into `table`; with a null table it only counts (a dropped sub-table).
   std::uint64_t Walk(std::size_t begin, std::size_t end, LuaTextTable* table);
+  // Stores the scalars pending from `from` on, the first of each key winning, and drops them
+  // from the list.
+  void StoreScalars(LuaTextTable& table, std::size_t from);
   std::size_t CloseOf(std::size_t open, std::size_t end) const;
   std::string_view Key(std::size_t begin, std::size_t end) const;
-  std::string Scalar(std::size_t begin, std::size_t end) const;
-  // The first structural character in [at, end), or end.
-  std::size_t NextStructural(std::size_t at, std::size_t end) const;
+  std::string_view Scalar(std::size_t begin, std::size_t end) const;
+  // The decimal text of the `number`th keyless sub-table.
+  std::string_view MadeKey(std::uint64_t number);
+  // The first ",", "=" or "{" in [at, end), or end.
+  std::size_t NextStop(std::size_t at, std::size_t end) const;
+  // Whether [begin, end) holds an odd number of quote characters, double and single together.
+  bool OddQuotesIn(std::size_t begin, std::size_t end) const;
   // The UTF-16 code units of text_[begin, end).
   std::uint64_t Units(std::size_t begin, std::size_t end) const;
   void ReportRange(std::size_t begin, std::size_t end, std::uint64_t units);
@@ -47,6 +74,7 @@ class LuaTextReader {
   void Deliver(float value);
 
   LuaTextTable& top_;
+  const std::shared_ptr<ParsedText>& source_;
   std::string_view text_;
   // Every "{" in text order, with the position of the "}" that matches it (npos for none).
   std::vector<std::pair<std::size_t, std::size_t>> braces_;
@@ -54,8 +82,10 @@ class LuaTextReader {
   bool oneUnitPerByte_;
   // Whether a progress sink listens; only then is the count reported as the walk goes.
   bool reporting_;
-  // One bit per character: set for ",", "=", "{" and both quotes, where the walk stops.
-  std::vector<std::uint64_t> structural_;
+  std::vector<Marks> marks_;
+  // The scalars of the tables being walked, in text order, each table's after its parent's: a
+  // table stores them once its body is done, into an index sized for them all at once.
+  std::vector<std::pair<std::string_view, std::string_view>> pending_;
   std::uint64_t count_ = 0;
 };
 

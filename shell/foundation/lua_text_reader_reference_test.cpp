@@ -26,9 +26,9 @@ std::string Describe(const LuaTextTable& table) {
                     std::to_string(table.CurrentPares()) + " " +
                     std::to_string(table.TotalWrite()) + "]";
   for (const auto& [key, value] : table.Value()) {
-    out += key + (value ? "=" + *value : "=<absent>") + ";";
+    out += std::string(key) + (value ? "=" + std::string(*value) : "=<absent>") + ";";
   }
-  for (const auto& [key, sub] : table.Table()) out += key + "{" + Describe(*sub) + "}";
+  for (const auto& [key, sub] : table.Table()) out += std::string(key) + "{" + Describe(*sub) + "}";
   return out;
 }
 
@@ -206,6 +206,50 @@ TEST(LuaTextReaderReference, AgreesOnDeepNestingAndUnmatchedBraces) {
                            "\"{\"{}", "s=\"{a}\",{x=1,}", "a={b={c=1,},b={d=2,},},"}) {
     ExpectSameAsReference(text);
   }
+}
+
+// Long stretches of plain ASCII: runs of every white-space character and of the control
+// characters around them (which stay), quotes and commas crossing every alignment.
+std::string RandomLongText(std::mt19937& random, std::size_t length) {
+  static const std::string alphabet = std::string("abcXYZ019_[]=,{}\"'.;:+") + " \t\n\v\f\r" +
+                                      std::string("\x00\x01\x08\x0E\x1F\x7F !", 8);
+  std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
+  std::uniform_int_distribution<int> run(1, 20);
+  std::string text;
+  while (text.size() < length)
+    text.append(static_cast<std::size_t>(run(random)), alphabet[pick(random)]);
+  return text;
+}
+
+TEST(LuaTextReaderReference, AgreesOnLongTexts) {
+  std::mt19937 random(404);
+  for (int round = 0; round < 100; ++round) {
+    ExpectSameAsReference(RandomLongText(random, 64 + 41 * static_cast<std::size_t>(round)));
+  }
+  for (int round = 0; round < 40; ++round) ExpectSameAsReference(RandomText(random, 400));
+  // A string holding commas and an odd quote runs on over many words of the text.
+  std::string runOn = "a=\"" + std::string(300, 'x');
+  for (int i = 0; i < 200; ++i)
+    runOn += ",y'z" + std::string(static_cast<std::size_t>(i % 70), 'w');
+  ExpectSameAsReference(runOn + "\",b=1,");
+}
+
+TEST(LuaTextReaderReference, AgreesOnLargeTablesWithRepeatedKeys) {
+  std::mt19937 random(5);
+  std::uniform_int_distribution<int> key(0, 3000);
+  std::string text = "Big = {\n";
+  for (int i = 0; i < 6000; ++i) {
+    const std::string name = "key_" + std::to_string(key(random));
+    if (i % 500 == 0) {
+      text += "    [\"" + name + "\"] = {\n";
+      for (int j = 0; j < 2000; ++j)
+        text += "        [" + std::to_string(key(random)) + "] = \"v\",\n";
+      text += "    },\n";
+    } else {
+      text += "    [\"" + name + "\"] = " + std::to_string(i) + ",\n";
+    }
+  }
+  ExpectSameAsReference(text + "}\n");
 }
 
 TEST(LuaTextReaderReference, AgreesOnProgress) {

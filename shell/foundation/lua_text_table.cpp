@@ -46,12 +46,22 @@ void LuaTextTable::Thread(std::thread thread) {
   m_pThread = std::move(thread);
 }
 
+namespace {
+
+std::shared_ptr<ParsedText> Stripped(std::string_view text) {
+  return std::make_shared<ParsedText>(LuaTextReader::Strip(text));
+}
+
+}  // namespace
+
 std::shared_ptr<LuaTextTable> LuaTextTable::ParseFromString(std::string_view _lstr) {
-  return _ParseFromString(LuaTextReader::Strip(_lstr));
+  std::shared_ptr<ParsedText> source = Stripped(_lstr);
+  const std::string_view body = source->text;
+  return _ParseFromString(std::move(source), body);
 }
 
 std::shared_ptr<LuaTextTable> LuaTextTable::ParseFromStringEx(std::string_view _lstr) {
-  return _ParseFromStringEx(LuaTextReader::Strip(_lstr));
+  return _ParseFromStringEx(Stripped(_lstr));
 }
 
 std::shared_ptr<LuaTextTable> LuaTextTable::ParseFromFile(const std::filesystem::path& _filePath) {
@@ -69,11 +79,13 @@ std::shared_ptr<LuaTextTable> LuaTextTable::ParseFromFileEx(
 }
 
 std::shared_ptr<ParseResult> LuaTextTable::ParseFromStringAsync(std::string_view _lstr) {
-  return StartParse(LuaTextReader::Strip(_lstr));
+  std::shared_ptr<ParsedText> source = Stripped(_lstr);
+  const std::string_view body = source->text;
+  return StartParse(std::move(source), body);
 }
 
 std::shared_ptr<ParseResult> LuaTextTable::ParseFromStringExAsync(std::string_view _lstr) {
-  return _ParseFromStringExAsync(LuaTextReader::Strip(_lstr));
+  return _ParseFromStringExAsync(Stripped(_lstr));
 }
 
 std::shared_ptr<ParseResult> LuaTextTable::ParseFormFileAsync(
@@ -98,25 +110,30 @@ std::string_view LuaTextTable::_Preproccess(std::string_view _lstr) {
   return _lstr.substr(start, close - start);
 }
 
-std::shared_ptr<LuaTextTable> LuaTextTable::_ParseFromString(std::string_view _lstr) {
-  LuaTextReader::CheckDepth(_lstr);
+std::shared_ptr<LuaTextTable> LuaTextTable::_ParseFromString(std::shared_ptr<ParsedText> source,
+                                                             std::string_view body) {
+  LuaTextReader::CheckDepth(body);
   auto table = std::make_shared<LuaTextTable>();
-  table->m_uTotalParse = LuaTextReader::Utf16Length(_lstr);
-  LuaTextReader::Parse(*table, _lstr);
+  table->m_uTotalParse = LuaTextReader::Utf16Length(body);
+  LuaTextReader::Parse(*table, source, body);
   return table;
 }
 
-std::shared_ptr<LuaTextTable> LuaTextTable::_ParseFromStringEx(std::string_view _lstr) {
-  return _ParseFromString(_Preproccess(_lstr));
+std::shared_ptr<LuaTextTable> LuaTextTable::_ParseFromStringEx(std::shared_ptr<ParsedText> source) {
+  const std::string_view body = _Preproccess(source->text);
+  return _ParseFromString(std::move(source), body);
 }
 
-std::shared_ptr<ParseResult> LuaTextTable::_ParseFromStringExAsync(std::string_view _lstr) {
-  return StartParse(std::string(_Preproccess(_lstr)));
+std::shared_ptr<ParseResult> LuaTextTable::_ParseFromStringExAsync(
+    std::shared_ptr<ParsedText> source) {
+  const std::string_view body = _Preproccess(source->text);
+  return StartParse(std::move(source), body);
 }
 
-std::shared_ptr<ParseResult> LuaTextTable::StartParse(std::string text) {
-  LuaTextReader::CheckDepth(text);
-  const std::uint64_t total = LuaTextReader::Utf16Length(text);
+std::shared_ptr<ParseResult> LuaTextTable::StartParse(std::shared_ptr<ParsedText> source,
+                                                      std::string_view body) {
+  LuaTextReader::CheckDepth(body);
+  const std::uint64_t total = LuaTextReader::Utf16Length(body);
   UpdateResult update;
   SetResultObj setResult;
   auto result = std::make_shared<ParseResult>(static_cast<float>(total), update, setResult);
@@ -124,10 +141,11 @@ std::shared_ptr<ParseResult> LuaTextTable::StartParse(std::string text) {
   setResult(table);
   // The table joins its worker when destroyed, so the worker may hold it by address.
   LuaTextTable* target = table.get();
-  table->Thread(std::thread([target, text = std::move(text), progress = result->m_pProgress] {
-    LuaTextReader::Parse(*target, text);
-    progress->End(false);
-  }));
+  table->Thread(
+      std::thread([target, source = std::move(source), body, progress = result->m_pProgress] {
+        LuaTextReader::Parse(*target, source, body);
+        progress->End(false);
+      }));
   return result;
 }
 
@@ -187,18 +205,18 @@ std::shared_ptr<WriteResult> LuaTextTable::StartWrite(std::string operation,
 }
 
 std::optional<std::string> LuaTextTable::GetField(const std::string& index) const {
-  const std::optional<std::string>* value = m_dictValue.Find(index);
-  return value ? *value : std::nullopt;
+  const SlotText* value = m_dictValue.Find(index);
+  if (!value || value->IsAbsent()) return std::nullopt;
+  return std::string(value->View());
 }
 
 bool LuaTextTable::SetField(const std::string& index, std::optional<std::string> value) {
-  std::optional<std::string>* present = m_dictValue.Find(index);
+  const bool present = m_dictValue.Contains(index);
+  if (!present || value)
+    m_dictValue.Set(index, value ? SlotText::Owned(*value) : SlotText::Absent());
   if (!present) {
-    m_dictValue.Set(index, std::move(value));
     UpdateWriteCount(1);
-  } else if (value) {
-    *present = std::move(value);
-  } else {
+  } else if (!value) {
     m_dictValue.Erase(index);
     UpdateWriteCount(-1);
   }

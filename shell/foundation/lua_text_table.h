@@ -16,6 +16,7 @@
 namespace Common::Utils {
 
 class LuaTextTable;
+struct ParsedText;
 
 // Progress report into a ParseResult or WriteResult; answers true once the receiver is done.
 using UpdateResult = std::function<bool(float value)>;
@@ -147,7 +148,8 @@ class LuaTextTable : public std::enable_shared_from_this<LuaTextTable> {
   float TotalWrite() const { return static_cast<float>(m_iTotalWrite); }
   float CurrentWrite() const { return static_cast<float>(m_iCurrentWrite); }
   const OrderedSlotMap<std::shared_ptr<LuaTextTable>>& Table() const { return m_dictTable; }
-  const OrderedSlotMap<std::optional<std::string>>& Value() const { return m_dictValue; }
+  // Iterates as (key, optional value) views, valid while the table lives unchanged.
+  const OrderedSlotMap<SlotText>& Value() const { return m_dictValue; }
   const std::thread& Thread() const { return m_pThread; }
   // Joins the worker it replaces.
   void Thread(std::thread thread);
@@ -164,14 +166,20 @@ class LuaTextTable : public std::enable_shared_from_this<LuaTextTable> {
   // The cut to the braces: what lies strictly between the first "{" and the last "}" (a view
   // into `_lstr`).
   static std::string_view _Preproccess(std::string_view _lstr);
-  static std::shared_ptr<LuaTextTable> _ParseFromString(std::string_view _lstr);
-  static std::shared_ptr<LuaTextTable> _ParseFromStringEx(std::string_view _lstr);
-  static std::shared_ptr<ParseResult> _ParseFromStringExAsync(std::string_view _lstr);
-  static std::shared_ptr<ParseResult> StartParse(std::string text);
+  // Each parses `body`, the whole of `source`'s text or a part of it.
+  static std::shared_ptr<LuaTextTable> _ParseFromString(std::shared_ptr<ParsedText> source,
+                                                        std::string_view body);
+  static std::shared_ptr<LuaTextTable> _ParseFromStringEx(std::shared_ptr<ParsedText> source);
+  static std::shared_ptr<ParseResult> _ParseFromStringExAsync(std::shared_ptr<ParsedText> source);
+  static std::shared_ptr<ParseResult> StartParse(std::shared_ptr<ParsedText> source,
+                                                 std::string_view body);
   std::shared_ptr<WriteResult> StartWrite(std::string operation, std::filesystem::path path,
                                           std::function<engine::Status()> write);
 
-  OrderedSlotMap<std::optional<std::string>> m_dictValue;
+  // The parsed text that keys and scalars read from it borrow; declared first, so it outlives
+  // the maps.
+  std::shared_ptr<const ParsedText> m_source;
+  OrderedSlotMap<SlotText> m_dictValue;
   OrderedSlotMap<std::shared_ptr<LuaTextTable>> m_dictTable;
   UpdateResult m_pParseUpdate;
   UpdateResult m_pWriteUpdate;

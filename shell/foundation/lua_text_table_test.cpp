@@ -25,15 +25,17 @@ Entries Scalars(const LuaTextTable& table) {
 
 std::vector<std::string> TableKeys(const LuaTextTable& table) {
   std::vector<std::string> out;
-  for (const auto& entry : table.Table()) out.push_back(entry.first);
+  for (const auto& entry : table.Table()) out.emplace_back(entry.first);
   return out;
 }
 
 // The whole tree in one line, so a round trip compares everything at once.
 std::string Dump(const LuaTextTable& table) {
   std::string out;
-  for (const auto& [key, value] : table.Value()) out += key + "=" + value.value_or("") + ";";
-  for (const auto& [key, sub] : table.Table()) out += key + "{" + Dump(*sub) + "}";
+  for (const auto& [key, value] : table.Value()) {
+    out += std::string(key) + "=" + std::string(value.value_or("")) + ";";
+  }
+  for (const auto& [key, sub] : table.Table()) out += std::string(key) + "{" + Dump(*sub) + "}";
   return out;
 }
 
@@ -382,6 +384,26 @@ TEST(LuaTextTable, FieldsKeepOrderReuseFreedSlotsAndReportToParent) {
   EXPECT_EQ(child->TotalWrite(), 3.0f);
   EXPECT_EQ(parent->TotalWrite(), 3.0f);
   EXPECT_THROW(parent->Item("x", nullptr), std::invalid_argument);
+}
+
+// Parsed keys and values borrow the parsed text: a sub-table kept alone, after its parent and the
+// caller's text are gone, must still hold them, and changes must not disturb the borrowed ones.
+TEST(LuaTextTable, AParsedSubTableOutlivesItsParentAndTakesChanges) {
+  std::shared_ptr<LuaTextTable> sub;
+  {
+    const std::string text = "t = { a = \"x\", b = 2, { 1, }, }, s = 2,";
+    sub = LuaTextTable::ParseFromString(text)->Item("t");
+  }
+  ASSERT_NE(sub, nullptr);
+  EXPECT_EQ(Scalars(*sub), (Entries{{"a", "x"}, {"b", "2"}}));
+  EXPECT_EQ(TableKeys(*sub), std::vector<std::string>{"1"});
+  sub->SetField("a", "changed");
+  sub->SetField("b", std::nullopt);
+  sub->SetField("c", "new");
+  sub->SetField("c", "newer");
+  sub->Item("1", std::make_shared<LuaTextTable>());
+  sub->Item("2", LuaTextTable::ParseFromString("z=9,"));
+  EXPECT_EQ(Dump(*sub), "a=changed;c=newer;1{}2{z=9;}");
 }
 
 TEST(LuaTextTable, AsyncParseReachesDoneWithRisingProgress) {

@@ -49,16 +49,25 @@ bool IsBoolean(std::string_view text) {
   return equals("true") || equals("false");
 }
 
-std::string BracketedKey(const std::string& key) {
-  if (const auto integer = AsInteger(key)) return "[" + std::to_string(*integer) + "]";
-  return "[\"" + key + "\"]";
+// The key as a scalar line or a nested block opens with it.
+void PutBracketedKey(std::ostream& out, std::string_view key) {
+  if (const auto integer = AsInteger(key)) {
+    out << '[' << std::to_string(*integer) << ']';
+  } else {
+    out << "[\"" << key << "\"]";
+  }
 }
 
-std::string ValueText(const std::optional<std::string>& value) {
-  if (!value) return "\"\"";
-  if (const auto integer = AsInteger(*value)) return std::to_string(*integer);
-  if (IsBoolean(*value)) return *value;
-  return "\"" + *value + "\"";
+void PutValue(std::ostream& out, std::optional<std::string_view> value) {
+  if (!value) {
+    out << "\"\"";
+  } else if (const auto integer = AsInteger(*value)) {
+    out << std::to_string(*integer);
+  } else if (IsBoolean(*value)) {
+    out << *value;
+  } else {
+    out << '"' << *value << '"';
+  }
 }
 
 }  // namespace
@@ -95,7 +104,11 @@ engine::Status LuaTextWriter::Replace(const std::filesystem::path& target, LuaTe
 
 void LuaTextWriter::Scalars(const LuaTextTable& table, const std::string& indent) {
   for (const auto& [key, value] : table.m_dictValue) {
-    out_ << indent << BracketedKey(key) << " = " << ValueText(value) << ",\n";
+    out_ << indent;
+    PutBracketedKey(out_, key);
+    out_ << " = ";
+    PutValue(out_, value);
+    out_ << ",\n";
     CountLine();
   }
 }
@@ -104,7 +117,9 @@ void LuaTextWriter::Tables(const LuaTextTable& table, const std::string& indent,
   for (const auto& [key, sub] : table.m_dictTable) {
     const auto integer = AsInteger(key);
     if (depth > 0) {
-      out_ << indent << BracketedKey(key) << " = {\n";
+      out_ << indent;
+      PutBracketedKey(out_, key);
+      out_ << " = {\n";
     } else if (integer) {
       out_ << indent << "Unknow_" << *integer << " = {\n";
     } else {
