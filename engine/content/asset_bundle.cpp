@@ -12,6 +12,7 @@
 #include "engine/content/assets.h"
 #include "engine/content/catalog_data.h"
 #include "engine/content/crc.h"
+#include "engine/content/plain_bundle_index.h"
 #include "engine/core/file_io.h"
 #include "engine/core/json.h"
 #include "engine/core/world.h"
@@ -154,11 +155,17 @@ void AssetBundle::ReadIndex() {
   CheckEntryNames();
   const std::optional<std::uint64_t> indexEntry = LocateEntry(kIndexEntry);
   if (!indexEntry) throw Refusal(fmt::format("the archive has no {0}", kIndexEntry));
+  const std::vector<std::uint8_t> text = ReadEntry(*indexEntry);
+  if (std::optional<PlainBundleIndex> plain = ReadPlainBundleIndex(text)) {
+    TakeName(plain->name);
+    for (PlainBundleIndex::Asset& asset : plain->assets) {
+      AddToIndex(std::move(asset.name), std::move(asset.type), asset.entry);
+    }
+    return;
+  }
   try {
-    const Json index = Json::parse(ReadEntry(*indexEntry));
-    const auto name = index.at("name").get<std::string>();
-    if (name.empty()) throw Refusal("the bundle's name is empty");
-    SetName(name);
+    const Json index = Json::parse(text);
+    TakeName(index.at("name").get<std::string>());
     const Json& assets = index.at("assets");
     if (!assets.is_array()) throw Refusal(fmt::format("malformed {0}: no asset list", kIndexEntry));
     for (const Json& asset : assets) {
@@ -168,6 +175,11 @@ void AssetBundle::ReadIndex() {
   } catch (const Json::exception& malformed) {
     throw Refusal(fmt::format("malformed {0}: {1}", kIndexEntry, malformed.what()));
   }
+}
+
+void AssetBundle::TakeName(const std::string& name) {
+  if (name.empty()) throw Refusal("the bundle's name is empty");
+  SetName(name);
 }
 
 void AssetBundle::AddToIndex(std::string name, std::string type, const std::string& entry) {

@@ -97,6 +97,7 @@ class AssetBundle : public Object {
   void CheckEntryNames() const;
   std::optional<std::uint64_t> LocateEntry(std::string_view name) const;
   void ReadIndex();
+  void TakeName(const std::string& name);
   void AddToIndex(std::string name, std::string type, const std::string& entry);
   std::vector<std::uint8_t> ReadEntry(std::uint64_t entry);
   const IndexEntry* Find(const std::string& name) const;

@@ -184,33 +184,6 @@ std::size_t CopyPlain(std::string_view text, std::size_t at, char*& written) {
   return at;
 }
 
-std::vector<LuaTextReader::Marks> MarksOf(std::string_view text) {
-  std::vector<LuaTextReader::Marks> marks((text.size() + 63) / 64);
-  std::size_t at = 0;
-#if defined(__SSE2__)
-  const auto maskOf = [](__m128i hit) {
-    return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(hit)));
-  };
-  for (; at + 16 <= text.size(); at += 16) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
-    __m128i stop = _mm_cmpeq_epi8(bytes, _mm_set1_epi8(','));
-    stop = _mm_or_si128(stop, _mm_cmpeq_epi8(bytes, _mm_set1_epi8('=')));
-    stop = _mm_or_si128(stop, _mm_cmpeq_epi8(bytes, _mm_set1_epi8('{')));
-    const __m128i quote = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')),
-                                       _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\'')));
-    LuaTextReader::Marks& word = marks[at / 64];
-    word.stops |= maskOf(stop) << (at % 64);
-    word.quotes |= maskOf(quote) << (at % 64);
-  }
-#endif
-  for (; at < text.size(); ++at) {
-    LuaTextReader::Marks& word = marks[at / 64];
-    word.stops |= static_cast<std::uint64_t>(IsStop(text[at])) << (at % 64);
-    word.quotes |= static_cast<std::uint64_t>(IsQuote(text[at])) << (at % 64);
-  }
-  return marks;
-}
-
 // Calls visit(position, isOpen) for every brace in text order.
 template <class Visit>
 void ForEachBrace(std::string_view text, Visit&& visit) {
@@ -234,8 +207,12 @@ void ForEachBrace(std::string_view text, Visit&& visit) {
 
 }  // namespace
 
-std::string LuaTextReader::Strip(std::string_view text) {
-  std::string out(text.size(), '\0');
+std::string LuaTextReader::Strip(std::string_view text) { return Prepare(text)->text; }
+
+std::shared_ptr<ParsedText> LuaTextReader::Prepare(std::string_view text) {
+  auto prepared = std::make_shared<ParsedText>();
+  std::string& out = prepared->text;
+  out.assign(text.size(), '\0');
   char* written = out.data();
   std::size_t lastClose = kNone;
   bool lastCloseFound = false;
@@ -267,11 +244,12 @@ std::string LuaTextReader::Strip(std::string_view text) {
     if (!IsSpace(code)) {
       std::memcpy(written, text.data() + at, length);
       written += length;
+      prepared->ascii = false;
     }
     at += length;
   }
   out.resize(static_cast<std::size_t>(written - out.data()));
-  return out;
+  return prepared;
 }
 
 void LuaTextReader::CheckDepth(std::string_view text) {
@@ -302,6 +280,10 @@ std::uint64_t LuaTextReader::Utf16Length(std::string_view text) {
   return length;
 }
 
+std::uint64_t LuaTextReader::Utf16Length(const ParsedText& source, std::string_view body) {
+  return source.ascii ? body.size() : Utf16Length(body);
+}
+
 void LuaTextReader::Parse(LuaTextTable& top, const std::shared_ptr<ParsedText>& source,
                           std::string_view body) {
   top.m_source = source;
@@ -314,9 +296,8 @@ LuaTextReader::LuaTextReader(LuaTextTable& top, const std::shared_ptr<ParsedText
     : top_(top),
       source_(source),
       text_(body),
-      oneUnitPerByte_(OneUnitPerByte(body)),
-      reporting_(static_cast<bool>(top.m_pParseUpdate)),
-      marks_(MarksOf(body)) {
+      oneUnitPerByte_(source->ascii || OneUnitPerByte(body)),
+      reporting_(static_cast<bool>(top.m_pParseUpdate)) {
   // A brace's match is the first "}" that brings the depth back, whatever stands before it.
   std::vector<std::size_t> open;
   ForEachBrace(body, [this, &open](std::size_t at, bool isOpen) {
@@ -328,6 +309,36 @@ LuaTextReader::LuaTextReader(LuaTextTable& top, const std::shared_ptr<ParsedText
       open.pop_back();
     }
   });
+}
+
+// Inlined into the walk: it runs at every stop.
+[[gnu::always_inline]] inline std::size_t LuaTextReader::NextStop(std::size_t at, std::size_t end,
+                                                                  bool& oddQuotes) const {
+#if defined(__SSE2__)
+  // Sixteen at a time while they lie inside the text. A block may reach past `end`: a stop found
+  // there ends the walk all the same, and the quotes before it no longer matter.
+  for (; at < end && at + 16 <= text_.size(); at += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text_.data() + at));
+    __m128i stop = _mm_cmpeq_epi8(bytes, _mm_set1_epi8(','));
+    stop = _mm_or_si128(stop, _mm_cmpeq_epi8(bytes, _mm_set1_epi8('=')));
+    stop = _mm_or_si128(stop, _mm_cmpeq_epi8(bytes, _mm_set1_epi8('{')));
+    const __m128i quote = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')),
+                                       _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\'')));
+    const auto stops = static_cast<unsigned>(_mm_movemask_epi8(stop));
+    const auto quotes = static_cast<unsigned>(_mm_movemask_epi8(quote));
+    if (stops != 0) {
+      const auto found = static_cast<unsigned>(__builtin_ctz(stops));
+      oddQuotes ^= __builtin_parity(quotes & ((1u << found) - 1)) != 0;
+      return at + found;
+    }
+    oddQuotes ^= __builtin_parity(quotes) != 0;
+  }
+#endif
+  for (; at < end; ++at) {
+    if (IsStop(text_[at])) return at;
+    oddQuotes ^= IsQuote(text_[at]);
+  }
+  return at;
 }
 
 std::uint64_t LuaTextReader::Walk(std::size_t begin, std::size_t end, LuaTextTable* table) {
@@ -349,25 +360,20 @@ std::uint64_t LuaTextReader::Walk(std::size_t begin, std::size_t end, LuaTextTab
   const std::size_t pendingFrom = pending_.size();
   std::string_view key;
   std::size_t tokenStart = begin;
-  // Whether [tokenStart, quotedTo) holds an odd number of quotes: a comma inside a string counts
-  // on from the last one.
+  // Whether the token so far holds an odd number of quotes, so that a comma lies in a string.
   bool oddQuotes = false;
-  std::size_t quotedTo = begin;
   const auto startToken = [&](std::size_t at) {
     tokenStart = at;
     oddQuotes = false;
-    quotedTo = at;
   };
   std::uint64_t autoIndex = 0;
   std::size_t i = begin;
   while (true) {
-    i = NextStop(i, end);
+    i = NextStop(i, end, oddQuotes);
     if (i >= end) break;
     const char c = text_[i];
     if (c == ',') {
       // An odd number of quotes means the comma lies inside a string: the token runs on.
-      oddQuotes ^= OddQuotesIn(quotedTo, i);
-      quotedTo = i;
       if (!oddQuotes) {
         if (table) pending_.emplace_back(key, Scalar(tokenStart, i));
         key = {};
@@ -470,30 +476,6 @@ std::string_view LuaTextReader::MadeKey(std::uint64_t number) {
   std::deque<std::string>& made = source_->madeKeys;
   while (made.size() < number) made.push_back(std::to_string(made.size() + 1));
   return made[number - 1];
-}
-
-std::size_t LuaTextReader::NextStop(std::size_t at, std::size_t end) const {
-  if (at >= end) return end;
-  std::size_t word = at / 64;
-  std::uint64_t bits = marks_[word].stops & (~std::uint64_t{0} << (at % 64));
-  while (bits == 0) {
-    if (++word * 64 >= end) return end;
-    bits = marks_[word].stops;
-  }
-  return std::min(end, word * 64 + static_cast<std::size_t>(__builtin_ctzll(bits)));
-}
-
-bool LuaTextReader::OddQuotesIn(std::size_t begin, std::size_t end) const {
-  if (end <= begin) return false;
-  const std::size_t first = begin / 64;
-  const std::size_t last = (end - 1) / 64;
-  const std::uint64_t head = ~std::uint64_t{0} << (begin % 64);
-  const std::uint64_t tail = ~std::uint64_t{0} >> (63 - (end - 1) % 64);
-  if (first == last) return __builtin_parityll(marks_[first].quotes & head & tail) != 0;
-  // Parity is what counts, so the words fold together with exclusive or.
-  std::uint64_t folded = (marks_[first].quotes & head) ^ (marks_[last].quotes & tail);
-  for (std::size_t word = first + 1; word < last; ++word) folded ^= marks_[word].quotes;
-  return __builtin_parityll(folded) != 0;
 }
 
 std::uint64_t LuaTextReader::Units(std::size_t begin, std::size_t end) const {

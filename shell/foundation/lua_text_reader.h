@@ -18,8 +18,9 @@ namespace Common::Utils {
 // A stripped text and the keys its parse made up (the numbers of keyless sub-tables): the bytes
 // that the keys and scalars of every table parsed from it borrow. Those tables keep it alive.
 struct ParsedText {
-  explicit ParsedText(std::string stripped) : text(std::move(stripped)) {}
   std::string text;
+  // Whether the text is all ASCII, so that its lengths in UTF-16 units are its lengths in bytes.
+  bool ascii = true;
   // madeKeys[k] is the decimal text of k + 1; a deque, so earlier ones never move.
   std::deque<std::string> madeKeys;
 };
@@ -27,14 +28,10 @@ struct ParsedText {
 // The reading half of LuaTextTable: preprocessing, file decoding and the single-pass walk.
 class LuaTextReader {
  public:
-  // Sixty-four characters' worth of bits: where the walk stops, and where quotes stand.
-  struct Marks {
-    std::uint64_t stops = 0;
-    std::uint64_t quotes = 0;
-  };
-
   // Removes comments and every white-space character, as LuaTextTable::StrReg describes.
   static std::string Strip(std::string_view text);
+  // Strips `text` for a parse.
+  static std::shared_ptr<ParsedText> Prepare(std::string_view text);
   // Throws std::invalid_argument when braces nest deeper than LuaTextTable::kMaxDepth.
   static void CheckDepth(std::string_view text);
   // The whole file as UTF-8: a leading byte-order mark selects UTF-8, UTF-16 or UTF-32 and is
@@ -42,6 +39,8 @@ class LuaTextReader {
   static std::optional<std::string> ReadAllText(const std::filesystem::path& path);
   // The length of UTF-8 text in UTF-16 code units: the unit of every length and count here.
   static std::uint64_t Utf16Length(std::string_view text);
+  // The same for `body`, a part of `source`'s text.
+  static std::uint64_t Utf16Length(const ParsedText& source, std::string_view body);
   // Parses `body`, a part of `source`'s text, into `top`, reporting progress to its parse sink.
   // A value that could complete the sink is held until the table is complete, so the caller
   // never sees it half filled.
@@ -62,10 +61,9 @@ class LuaTextReader {
   std::string_view Scalar(std::size_t begin, std::size_t end) const;
   // The decimal text of the `number`th keyless sub-table.
   std::string_view MadeKey(std::uint64_t number);
-  // The first ",", "=" or "{" in [at, end), or end.
-  std::size_t NextStop(std::size_t at, std::size_t end) const;
-  // Whether [begin, end) holds an odd number of quote characters, double and single together.
-  bool OddQuotesIn(std::size_t begin, std::size_t end) const;
+  // The first ",", "=" or "{" from `at` on, or a position at or past `end` when none lies before
+  // it; flips `oddQuotes` for every quote character, double or single, passed on the way.
+  std::size_t NextStop(std::size_t at, std::size_t end, bool& oddQuotes) const;
   // The UTF-16 code units of text_[begin, end).
   std::uint64_t Units(std::size_t begin, std::size_t end) const;
   void ReportRange(std::size_t begin, std::size_t end, std::uint64_t units);
@@ -82,7 +80,6 @@ class LuaTextReader {
   bool oneUnitPerByte_;
   // Whether a progress sink listens; only then is the count reported as the walk goes.
   bool reporting_;
-  std::vector<Marks> marks_;
   // The scalars of the tables being walked, in text order, each table's after its parent's: a
   // table stores them once its body is done, into an index sized for them all at once.
   std::vector<std::pair<std::string_view, std::string_view>> pending_;

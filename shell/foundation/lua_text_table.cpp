@@ -46,22 +46,14 @@ void LuaTextTable::Thread(std::thread thread) {
   m_pThread = std::move(thread);
 }
 
-namespace {
-
-std::shared_ptr<ParsedText> Stripped(std::string_view text) {
-  return std::make_shared<ParsedText>(LuaTextReader::Strip(text));
-}
-
-}  // namespace
-
 std::shared_ptr<LuaTextTable> LuaTextTable::ParseFromString(std::string_view _lstr) {
-  std::shared_ptr<ParsedText> source = Stripped(_lstr);
+  std::shared_ptr<ParsedText> source = LuaTextReader::Prepare(_lstr);
   const std::string_view body = source->text;
   return _ParseFromString(std::move(source), body);
 }
 
 std::shared_ptr<LuaTextTable> LuaTextTable::ParseFromStringEx(std::string_view _lstr) {
-  return _ParseFromStringEx(Stripped(_lstr));
+  return _ParseFromStringEx(LuaTextReader::Prepare(_lstr));
 }
 
 std::shared_ptr<LuaTextTable> LuaTextTable::ParseFromFile(const std::filesystem::path& _filePath) {
@@ -79,13 +71,13 @@ std::shared_ptr<LuaTextTable> LuaTextTable::ParseFromFileEx(
 }
 
 std::shared_ptr<ParseResult> LuaTextTable::ParseFromStringAsync(std::string_view _lstr) {
-  std::shared_ptr<ParsedText> source = Stripped(_lstr);
+  std::shared_ptr<ParsedText> source = LuaTextReader::Prepare(_lstr);
   const std::string_view body = source->text;
   return StartParse(std::move(source), body);
 }
 
 std::shared_ptr<ParseResult> LuaTextTable::ParseFromStringExAsync(std::string_view _lstr) {
-  return _ParseFromStringExAsync(Stripped(_lstr));
+  return _ParseFromStringExAsync(LuaTextReader::Prepare(_lstr));
 }
 
 std::shared_ptr<ParseResult> LuaTextTable::ParseFormFileAsync(
@@ -114,7 +106,7 @@ std::shared_ptr<LuaTextTable> LuaTextTable::_ParseFromString(std::shared_ptr<Par
                                                              std::string_view body) {
   LuaTextReader::CheckDepth(body);
   auto table = std::make_shared<LuaTextTable>();
-  table->m_uTotalParse = LuaTextReader::Utf16Length(body);
+  table->m_uTotalParse = LuaTextReader::Utf16Length(*source, body);
   LuaTextReader::Parse(*table, source, body);
   return table;
 }
@@ -133,7 +125,7 @@ std::shared_ptr<ParseResult> LuaTextTable::_ParseFromStringExAsync(
 std::shared_ptr<ParseResult> LuaTextTable::StartParse(std::shared_ptr<ParsedText> source,
                                                       std::string_view body) {
   LuaTextReader::CheckDepth(body);
-  const std::uint64_t total = LuaTextReader::Utf16Length(body);
+  const std::uint64_t total = LuaTextReader::Utf16Length(*source, body);
   UpdateResult update;
   SetResultObj setResult;
   auto result = std::make_shared<ParseResult>(static_cast<float>(total), update, setResult);

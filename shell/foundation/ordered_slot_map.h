@@ -175,24 +175,32 @@ class OrderedSlotMap {
     }
   }
 
-  // Eight bytes at a time, then a final mix so that the low bits, which pick the bucket, depend
+  // Eight bytes at a time, the last eight overlapping the word before them, so that no key
+  // costs a loop per byte; then a final mix, so that the low bits, which pick the bucket, depend
   // on every byte.
   static std::uint32_t Hash(std::string_view key) {
     constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15u;
-    std::uint64_t hash = key.size() * kMultiplier;
+    const auto load = [](const char* at, std::size_t bytes) {
+      std::uint64_t word = 0;
+      std::memcpy(&word, at, bytes);
+      return word;
+    };
     const char* at = key.data();
     std::size_t left = key.size();
-    for (; left >= 8; left -= 8, at += 8) {
-      std::uint64_t word;
-      std::memcpy(&word, at, 8);
-      hash = (hash ^ word) * kMultiplier;
-      hash ^= hash >> 29;
+    std::uint64_t hash = left * kMultiplier;
+    std::uint64_t last = 0;
+    if (left >= 8) {
+      for (; left > 8; left -= 8, at += 8) {
+        hash = (hash ^ load(at, 8)) * kMultiplier;
+        hash ^= hash >> 29;
+      }
+      last = load(at + left - 8, 8);
+    } else if (left >= 4) {
+      last = load(at, 4) << 32 | load(at + left - 4, 4);
+    } else if (left > 0) {
+      last = load(at, 1) << 16 | load(at + left / 2, 1) << 8 | load(at + left - 1, 1);
     }
-    std::uint64_t tail = 0;
-    for (std::size_t k = 0; k < left; ++k) {
-      tail |= static_cast<std::uint64_t>(static_cast<unsigned char>(at[k])) << (8 * k);
-    }
-    hash = (hash ^ tail) * kMultiplier;
+    hash = (hash ^ last) * kMultiplier;
     hash ^= hash >> 33;
     hash *= 0xFF51AFD7ED558CCDu;
     hash ^= hash >> 33;
