@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <array>
 #include <stdexcept>
 #include <utility>
@@ -11,6 +12,7 @@
 #include "engine/content/assets.h"
 #include "engine/content/catalog_data.h"
 #include "engine/content/crc.h"
+#include "engine/content/plain_bundle_index.h"
 #include "engine/core/file_io.h"
 #include "engine/core/json.h"
 #include "engine/core/world.h"
@@ -81,7 +83,7 @@ Expected<std::shared_ptr<AssetBundle>> AssetBundle::Open(std::vector<std::uint8_
   }
   std::shared_ptr<AssetBundle> bundle(new AssetBundle(std::move(bytes)));
   try {
-    bundle->OpenArchive();
+    bundle->OpenPlainOrArchive();
     bundle->ReadIndex();
   } catch (const std::exception& refusal) {
     return Failure(fmt::format("Will not load {0}: {1}", source, refusal.what()));
@@ -104,9 +106,40 @@ void AssetBundle::OpenArchive() {
   archive_.reset(archive);
 }
 
-void AssetBundle::ReadIndex() {
-  // Every name is checked, not only the ones the index uses: an archive that carries an escaping
-  // name is hostile whatever its index says.
+void AssetBundle::OpenPlainOrArchive() {
+  plain_ = ReadPlainZipDirectory(bytes_);
+  if (!plain_) {
+    OpenArchive();
+    return;
+  }
+  plainNames_.reserve(plain_->size());
+  for (std::size_t i = 0; i < plain_->size(); ++i) plainNames_.emplace_back((*plain_)[i].name, i);
+  std::sort(plainNames_.begin(), plainNames_.end());
+}
+
+std::optional<std::uint64_t> AssetBundle::LocateEntry(std::string_view name) const {
+  if (!plain_) {
+    const zip_int64_t found =
+        zip_name_locate(archive_.get(), std::string(name).c_str(), ZIP_FL_ENC_RAW);
+    if (found < 0) return std::nullopt;
+    return static_cast<std::uint64_t>(found);
+  }
+  auto found = std::lower_bound(
+      plainNames_.begin(), plainNames_.end(), name,
+      [](const auto& entry, std::string_view wanted) { return entry.first < wanted; });
+  if (found == plainNames_.end() || found->first != name) return std::nullopt;
+  return found->second;
+}
+
+void AssetBundle::CheckEntryNames() const {
+  if (plain_) {
+    for (const PlainZipEntry& entry : *plain_) {
+      if (!IsSafeRelativeName(std::string(entry.name))) {
+        throw Refusal(fmt::format("unsafe entry name '{0}'", entry.name));
+      }
+    }
+    return;
+  }
   const zip_int64_t count = zip_get_num_entries(archive_.get(), 0);
   for (zip_int64_t i = 0; i < count; ++i) {
     const char* entry = zip_get_name(archive_.get(), static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
@@ -114,13 +147,25 @@ void AssetBundle::ReadIndex() {
       throw Refusal(fmt::format("unsafe entry name '{0}'", entry ? entry : ""));
     }
   }
-  const zip_int64_t indexEntry = zip_name_locate(archive_.get(), kIndexEntry, ZIP_FL_ENC_RAW);
-  if (indexEntry < 0) throw Refusal(fmt::format("the archive has no {0}", kIndexEntry));
+}
+
+void AssetBundle::ReadIndex() {
+  // Every name is checked, not only the ones the index uses: an archive that carries an escaping
+  // name is hostile whatever its index says.
+  CheckEntryNames();
+  const std::optional<std::uint64_t> indexEntry = LocateEntry(kIndexEntry);
+  if (!indexEntry) throw Refusal(fmt::format("the archive has no {0}", kIndexEntry));
+  const std::vector<std::uint8_t> text = ReadEntry(*indexEntry);
+  if (std::optional<PlainBundleIndex> plain = ReadPlainBundleIndex(text)) {
+    TakeName(plain->name);
+    for (PlainBundleIndex::Asset& asset : plain->assets) {
+      AddToIndex(std::move(asset.name), std::move(asset.type), asset.entry);
+    }
+    return;
+  }
   try {
-    const Json index = Json::parse(ReadEntry(static_cast<std::uint64_t>(indexEntry)));
-    const auto name = index.at("name").get<std::string>();
-    if (name.empty()) throw Refusal("the bundle's name is empty");
-    SetName(name);
+    const Json index = Json::parse(text);
+    TakeName(index.at("name").get<std::string>());
     const Json& assets = index.at("assets");
     if (!assets.is_array()) throw Refusal(fmt::format("malformed {0}: no asset list", kIndexEntry));
     for (const Json& asset : assets) {
@@ -132,13 +177,18 @@ void AssetBundle::ReadIndex() {
   }
 }
 
+void AssetBundle::TakeName(const std::string& name) {
+  if (name.empty()) throw Refusal("the bundle's name is empty");
+  SetName(name);
+}
+
 void AssetBundle::AddToIndex(std::string name, std::string type, const std::string& entry) {
   if (!IsSafeRelativeName(name)) throw Refusal(fmt::format("unsafe asset name '{0}'", name));
   if (!IsSafeRelativeName(entry)) throw Refusal(fmt::format("unsafe entry name '{0}'", entry));
   if (type.empty()) throw Refusal(fmt::format("asset '{0}' has no type", name));
   if (positions_.contains(name)) throw Refusal(fmt::format("asset '{0}' is listed twice", name));
-  const zip_int64_t found = zip_name_locate(archive_.get(), entry.c_str(), ZIP_FL_ENC_RAW);
-  if (found < 0) {
+  const std::optional<std::uint64_t> found = LocateEntry(entry);
+  if (!found) {
     throw Refusal(
         fmt::format("asset '{0}' names the entry '{1}', which the archive lacks", name, entry));
   }
@@ -147,10 +197,14 @@ void AssetBundle::AddToIndex(std::string name, std::string type, const std::stri
     auto [named, isNew] = byFileName_.emplace(name.substr(slash + 1), index_.size());
     if (!isNew) named->second = kAmbiguous;
   }
-  index_.push_back({std::move(name), std::move(type), static_cast<std::uint64_t>(found)});
+  index_.push_back({std::move(name), std::move(type), *found});
 }
 
-std::vector<std::uint8_t> AssetBundle::ReadEntry(std::uint64_t entry) const {
+std::vector<std::uint8_t> AssetBundle::ReadEntry(std::uint64_t entry) {
+  if (plain_) {
+    if (auto bytes = ReadPlainZipEntry(bytes_, (*plain_)[entry])) return std::move(*bytes);
+    if (!archive_) OpenArchive();
+  }
   zip_file_t* file = zip_fopen_index(archive_.get(), entry, 0);
   if (!file) throw Refusal(zip_strerror(archive_.get()));
   std::vector<std::uint8_t> bytes;
@@ -272,6 +326,8 @@ void AssetBundle::Unload(bool unloadAllLoadedObjects) {
   auto loaded = std::move(loaded_);
   loaded_.clear();
   archive_.reset();
+  plain_.reset();
+  plainNames_ = {};
   bytes_ = {};
   index_.clear();
   positions_.clear();

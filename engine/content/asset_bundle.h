@@ -12,6 +12,7 @@
 
 #include "engine/content/asset.h"
 #include "engine/content/deferred_load.h"
+#include "engine/content/plain_zip.h"
 #include "engine/core/expected.h"
 #include "engine/core/object.h"
 
@@ -92,14 +93,21 @@ class AssetBundle : public Object {
                                                      std::optional<std::uint32_t> crc,
                                                      const std::string& source);
   void OpenArchive();
+  void OpenPlainOrArchive();
+  void CheckEntryNames() const;
+  std::optional<std::uint64_t> LocateEntry(std::string_view name) const;
   void ReadIndex();
+  void TakeName(const std::string& name);
   void AddToIndex(std::string name, std::string type, const std::string& entry);
-  std::vector<std::uint8_t> ReadEntry(std::uint64_t entry) const;
+  std::vector<std::uint8_t> ReadEntry(std::uint64_t entry);
   const IndexEntry* Find(const std::string& name) const;
   std::shared_ptr<Asset> Load(const IndexEntry& found);
   std::shared_ptr<Asset> RunLoader(const IndexEntry& entry, std::string& failure);
 
   std::vector<std::uint8_t> bytes_;  // the archive reads from these, so they outlive it
+  // A plain archive is read without libzip, which opens it only to word an entry's read failure.
+  std::optional<std::vector<PlainZipEntry>> plain_;
+  std::vector<std::pair<std::string_view, std::uint64_t>> plainNames_;  // sorted by name
   std::unique_ptr<zip, ArchiveCloser> archive_;
   std::vector<IndexEntry> index_;
   static constexpr std::size_t kAmbiguous = static_cast<std::size_t>(-1);

@@ -278,11 +278,14 @@ int CurlTransfer::OnProgress(void* self, curl_off_t downloadTotal, curl_off_t do
   return 0;
 }
 
-void CurlTransfer::End(CURLcode code) {
+bool CurlTransfer::End(CURLcode code) {
   ended_ = code;
   long status = 0;
   curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &status);
-  if (code != CURLE_OK || !bodyFailure_ || status >= 400 || !download_) return;
+  return code == CURLE_OK && bodyFailure_ && status < 400 && decoder_.End() && download_;
+}
+
+void CurlTransfer::Persist() {
   std::lock_guard lock(handlerMutex_);
   if (!aborted_) persisted_ = HandlerCall([&] { return download_->Persist(); });
 }

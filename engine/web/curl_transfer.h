@@ -21,10 +21,10 @@ class World;
 // flight: the header list, the multipart body, the error buffer. Made, begun, published and
 // concluded on the main thread; its callbacks run inside curl_multi_perform on the web client's
 // network thread, hand the body to the download handler there and keep the headers and progress
-// for Publish, which brings them into the request. The request itself is only ever touched on the
-// main thread. Its response headers are only ever those of a final answer: interim (1xx) answers
-// and redirects that libcurl follows stay out of them, and a redirect that ends the transfer is
-// published when it ends.
+// for Publish, which brings them into the request; a whole body is persisted on a worker. The
+// request itself is only ever touched on the main thread. Its response headers are only ever those
+// of a final answer: interim (1xx) answers and redirects that libcurl follows stay out of them, and
+// a redirect that ends the transfer is published when it ends.
 class CurlTransfer {
  public:
   // Whether libcurl may fetch the address: refused when it is malformed or of another scheme.
@@ -40,9 +40,11 @@ class CurlTransfer {
 
   // Lets the download handler begin; its failure when it cannot.
   Status Begin();
-  // Network thread, once the transfer has left the multi handle: keeps libcurl's outcome, and
-  // lets the download handler persist a body that arrived whole.
-  void End(CURLcode code);
+  // Network thread, once the transfer has left the multi handle: keeps libcurl's outcome. True
+  // when a body arrived whole for the download handler to persist.
+  bool End(CURLcode code);
+  // Off the main thread, after End said so: lets the download handler persist the body.
+  void Persist();
   // Brings the headers and progress received so far into the request.
   void Publish();
   // Finishes the request from the outcome given to End.

@@ -33,6 +33,7 @@ Status FileDownloadHandler::Begin() {
   if (!file) return file.error();
   file_.emplace(std::move(*file));
   crc_ = 0;
+  placed_ = false;
   return {};
 }
 
@@ -45,14 +46,15 @@ Status FileDownloadHandler::Receive(std::span<const std::uint8_t> data) {
 
 Status FileDownloadHandler::Persist() {
   if (!file_) return NotBegun(path_);
-  return file_->Flush();
+  Status committed = file_->Commit();
+  file_.reset();
+  placed_ = committed.has_value();
+  return committed;
 }
 
 Status FileDownloadHandler::Finish(const DownloadContext&) {
-  if (!file_) return NotBegun(path_);
-  Status committed = file_->Commit();
-  file_.reset();
-  return committed;
+  if (!placed_) return NotBegun(path_);
+  return {};
 }
 
 void FileDownloadHandler::Abandon() { file_.reset(); }

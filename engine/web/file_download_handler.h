@@ -10,11 +10,13 @@
 namespace engine {
 
 // Writes the body as it arrives into a file beside the target, which replaces the target only
-// once the request has succeeded (ReplacingFile); however else the request ends, the target stays
-// as it was and what was written is removed. Missing parent folders are made first. A target
-// that is a folder, or a file that cannot be made, written or put in place, fails the request.
-// The CRC-32 of the body is kept as it is written, so a caller that checks the file need not read
-// it back.
+// once the whole body has arrived with a good answer (ReplacingFile); however else the request
+// ends, the target stays as it was and what was written is removed. The replacement, with its
+// flushes to disk, is done in Persist, off the main thread; a request aborted between that and
+// the pump that would have finished it leaves the new file in place. Missing parent folders are
+// made first. A target that is a folder, or a file that cannot be made, written or put in place,
+// fails the request. The CRC-32 of the body is kept as it is written, so a caller that checks the
+// file need not read it back.
 class FileDownloadHandler : public DownloadHandler {
  public:
   explicit FileDownloadHandler(std::filesystem::path path);
@@ -25,7 +27,7 @@ class FileDownloadHandler : public DownloadHandler {
 
   Status Begin() override;
   Status Receive(std::span<const std::uint8_t> data) override;
-  // Flushes the file off the main thread, leaving Finish little more than the rename.
+  // Flushes the file and puts it in place of the target.
   Status Persist() override;
   Status Finish(const DownloadContext& context) override;
   void Abandon() override;
@@ -34,6 +36,7 @@ class FileDownloadHandler : public DownloadHandler {
   std::filesystem::path path_;
   std::optional<ReplacingFile> file_;  // from Begin until the request has ended
   std::uint32_t crc_ = 0;
+  bool placed_ = false;  // Persist replaced the target
 };
 
 }  // namespace engine

@@ -27,7 +27,9 @@ void InitialiseLibcurlOnce() {
 
 }  // namespace
 
-WebClient::WebClient(World& world) : world_(world) {
+WebClient::WebClient(World& world)
+    : world_(world),
+      persist_([this](std::shared_ptr<CurlTransfer> transfer) { Release({std::move(transfer)}); }) {
   InitialiseLibcurlOnce();
   multi_ = curl_multi_init();
   if (!multi_) throw std::runtime_error("libcurl could not make a multi handle");
@@ -43,6 +45,8 @@ WebClient::~WebClient() {
   }
   curl_multi_wakeup(Multi(multi_));
   thread_.join();
+  // Those still waiting to be persisted are let go of here, on the main thread.
+  persist_.Stop();
   // The World is going: nothing is left to call back into.
   for (auto& [easy, transfer] : transfers_) {
     transfer->Abort();
@@ -167,8 +171,11 @@ void WebClient::Run() {
       if (found == running.end()) continue;
       const CURLcode code = message->data.result;  // the message goes with its handle
       curl_multi_remove_handle(Multi(multi_), message->easy_handle);
-      found->second->End(code);
-      released.push_back(std::move(found->second));
+      if (found->second->End(code)) {
+        persist_.Add(std::move(found->second));
+      } else {
+        released.push_back(std::move(found->second));
+      }
       running.erase(found);
     }
     Release(std::move(released));

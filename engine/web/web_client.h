@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/core/world.h"
+#include "engine/web/persist_workers.h"
 #include "engine/web/web_request.h"
 
 namespace engine {
@@ -18,13 +19,14 @@ class CurlTransfer;
 
 // The World's web transport: one libcurl multi handle driven by a network thread of its own,
 // which sleeps in libcurl until a socket is ready or a request is added or aborted, so transfers
-// go on between frames. Everything callers see stays on the main thread: a request's state
-// (bytes, progress, headers) is brought over once a frame at FramePhase::WebPump, and requests
-// finish only inside that pump or inside WaitUntilDone (or at once when aborted), so a routine
-// waiting on one goes on in the same frame, after Update. Only http, https and file addresses
-// are fetched; redirects are followed to http and https only, and TLS peers and host names are
-// always verified. Transfers still running when the World goes are removed, their requests left
-// aborted without callbacks.
+// go on between frames; a downloaded body is flushed to disk on a worker (PersistWorkers), so the
+// network thread goes on meanwhile. Everything callers see stays on the main thread: a request's
+// state (bytes, progress, headers) is brought over once a frame at FramePhase::WebPump, and
+// requests finish only inside that pump or inside WaitUntilDone (or at once when aborted), so a
+// routine waiting on one goes on in the same frame, after Update. Only http, https and file
+// addresses are fetched; redirects are followed to http and https only, and TLS peers and host
+// names are always verified. Transfers still running when the World goes are removed, their
+// requests left aborted without callbacks.
 class WebClient {
  public:
   explicit WebClient(World& world);
@@ -58,8 +60,9 @@ class WebClient {
   struct Exchange {
     std::vector<std::shared_ptr<CurlTransfer>> added;    // for the network thread to run
     std::vector<std::shared_ptr<CurlTransfer>> aborted;  // for it to stop running
-    // Taken off libcurl by the network thread: ended, or stopped after an abort. The main thread
-    // lets go of them, so a request and its handlers are never destroyed on the network thread.
+    // Taken off libcurl by the network thread (and persisted, when ended whole), or stopped after
+    // an abort. The main thread lets go of them, so a request and its handlers are never
+    // destroyed off the main thread.
     std::vector<std::shared_ptr<CurlTransfer>> released;
     bool stopping = false;
   };
@@ -85,6 +88,7 @@ class WebClient {
   std::mutex mutex_;
   std::condition_variable released_;  // something was released
   Exchange exchange_;
+  PersistWorkers persist_;
   std::thread thread_;
 };
 

@@ -3,8 +3,10 @@
 #include <stdlib.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -67,6 +69,48 @@ TEST_F(WebTest, AMemoryBodyCanBeReadWhileItStillArrives) {
     return seen > 1024 * 1024;
   }));
   request->Abort();
+}
+
+// Persists once `count` bodies are being persisted at the same time; fails when left alone.
+class MeetingPersist : public MemoryDownloadHandler {
+ public:
+  struct Meeting {
+    std::mutex mutex;
+    std::condition_variable arrived;
+    int inside = 0;
+  };
+  MeetingPersist(std::shared_ptr<Meeting> meeting, int count)
+      : meeting_(std::move(meeting)), count_(count) {}
+
+  Status Persist() override {
+    std::unique_lock lock(meeting_->mutex);
+    ++meeting_->inside;
+    meeting_->arrived.notify_all();
+    const bool met = meeting_->arrived.wait_for(lock, std::chrono::seconds(10),
+                                                [&] { return meeting_->inside >= count_; });
+    return met ? Status() : Failure("persisted alone");
+  }
+
+ private:
+  std::shared_ptr<Meeting> meeting_;
+  int count_;
+};
+
+TEST_F(WebTest, BodiesThatArrivedWholeArePersistedAtTheSameTimeNotOneAfterAnother) {
+  server.ServeText("/body", "whole");
+  const int kRequests = 3;
+  auto meeting = std::make_shared<MeetingPersist::Meeting>();
+  std::vector<std::shared_ptr<WebRequest>> requests;
+  for (int i = 0; i < kRequests; ++i) {
+    auto request = WebRequest::Create(server.Url("/body"));
+    request->SetDownloadHandler(std::make_shared<MeetingPersist>(meeting, kRequests));
+    request->Send();
+    requests.push_back(request);
+  }
+  for (const auto& request : requests) {
+    ASSERT_TRUE(StepUntilDone(request));
+    EXPECT_EQ(request->Result(), WebRequestResult::Success) << request->Error();
+  }
 }
 
 TEST(WebClientTeardown, AbortsThenTheWorldGoingWhileBodiesStreamLeaveNoFilesAndNoCallbacks) {

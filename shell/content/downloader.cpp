@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <system_error>
 #include <unordered_set>
@@ -33,10 +34,16 @@ namespace {
 constexpr std::int32_t kMinTimeout = 20;
 constexpr std::int32_t kMaxTimeout = 120;
 
+// While downloads go on, the record file is written at most this often: each write flushes to
+// disk, and a crash in between costs only the downloads since the last one.
+constexpr std::chrono::seconds kRecordWriteInterval(1);
+
 // The download record of one World; unset until its first use.
 struct DownloadRecord {
   std::optional<Downloader::CachedMap> list;
   bool writeDue = false;  // items succeeded since the file was last written
+  std::chrono::steady_clock::time_point lastWrite;
+  std::int32_t downloading = 0;  // items running in all batches
 };
 
 engine::World& CurrentWorld() { return engine::World::Current(); }
@@ -99,18 +106,31 @@ Downloader::CachedMap LoadRecord() {
   }
 }
 
-// Every item that succeeds in a frame is on disk by the frame's end, so one write then records
-// them all; a crash before it costs their downloads again, never a record of a missing file.
-engine::Routine WriteRecordAtEndOfFrame() {
-  co_await engine::EndOfFrame();
-  if (CurrentWorld().Service<DownloadRecord>().writeDue) Downloader::SerializationCachedFile();
+bool RecordWriteIsDue(const DownloadRecord& record) {
+  return record.downloading == 0 ||
+         std::chrono::steady_clock::now() - record.lastWrite >= kRecordWriteInterval;
 }
 
-void WriteRecordThisFrame() {
+// Every item that succeeds is on disk before the record lists it, so a later write records it
+// as well as one at once; a crash before it costs the download again, never a record of a
+// missing file. Written at the end of the frame once due: at once when no download runs.
+engine::Routine WriteRecordWhenDue() {
+  const DownloadRecord& record = CurrentWorld().Service<DownloadRecord>();
+  do {
+    co_await engine::EndOfFrame();
+  } while (record.writeDue && !RecordWriteIsDue(record));
+  if (record.writeDue) Downloader::SerializationCachedFile();
+}
+
+void WriteRecordSoon() {
   DownloadRecord& record = CurrentWorld().Service<DownloadRecord>();
   if (record.writeDue) return;
   record.writeDue = true;
-  CoroutineController::Instance().StartRoutine(WriteRecordAtEndOfFrame());
+  CoroutineController::Instance().StartRoutine(WriteRecordWhenDue());
+}
+
+void CountDownloading(std::int32_t change) {
+  CurrentWorld().Service<DownloadRecord>().downloading += change;
 }
 
 }  // namespace
@@ -356,7 +376,9 @@ std::string Downloader::GetUrlCachedPath(const std::string& url, const std::stri
 }
 
 void Downloader::SerializationCachedFile() {
-  CurrentWorld().Service<DownloadRecord>().writeDue = false;
+  DownloadRecord& record = CurrentWorld().Service<DownloadRecord>();
+  record.writeDue = false;
+  record.lastWrite = std::chrono::steady_clock::now();
   auto copy = std::make_shared<RecordFile::Dictionary>();
   for (const auto& [key, item] : CachedList()) copy->emplace(key, *item);
   const std::string file = CachedFile();
@@ -437,6 +459,7 @@ void Downloader::StartNextDownloadItem() {
       std::shared_ptr<DownloadItem> item = DownloadItems.front();
       DownloadItems.pop_front();
       Downloading.push_back(item);
+      CountDownloading(1);
       item->StartDownload([self](std::shared_ptr<DownloadItem> ended) {
         self->DownLoadItemCompleted(std::move(ended));
       });
@@ -450,10 +473,13 @@ void Downloader::StartNextDownloadItem() {
 
 void Downloader::DownLoadItemCompleted(std::shared_ptr<DownloadItem> item) {
   auto running = std::find(Downloading.begin(), Downloading.end(), item);
-  if (running != Downloading.end()) Downloading.erase(running);
+  if (running != Downloading.end()) {
+    Downloading.erase(running);
+    CountDownloading(-1);
+  }
   if (item->IsDone()) {
     ++succeesCount_;
-    WriteRecordThisFrame();
+    WriteRecordSoon();
     engine::LogInfo("Download Item Success!!");
   } else {
     IsAbort = true;

@@ -124,7 +124,8 @@ struct DownloadResult {
 // One batch of items, at most DownloadCount at a time; the first item that fails all its
 // attempts aborts the batch: running items finish, waiting ones are counted as failed. The static
 // part is the download record of the current World, loaded from CachedFile on first use and
-// replaced whole (engine::WriteFileReplacing) at the end of every frame in which items succeeded.
+// replaced whole (engine::WriteFileReplacing) at the end of a frame after items succeeded: at
+// once when no download runs any more, else at most once a second.
 class Downloader : public std::enable_shared_from_this<Downloader> {
  public:
   static constexpr std::int32_t DownloadCount = 5;

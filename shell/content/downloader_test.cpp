@@ -4,8 +4,10 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <functional>
+#include <map>
 
 #include "engine/content/content_catalog.h"
 #include "engine/content/crc.h"
@@ -417,6 +419,39 @@ TEST_F(DownloaderTest, EveryVersionTheRecordListsLiesOnDisk) {
     }
   }
   EXPECT_FALSE(fs::exists(VersionFile("failing", a)));
+}
+
+TEST_F(DownloaderTest, WhileABatchRunsTheRecordListsOnlyFilesOnDiskAndAllOnceItEnds) {
+  const int kItems = 12;
+  Items items;
+  for (int i = 0; i < kItems; ++i) {
+    const std::string body = "body " + std::to_string(i);
+    // Later ones take a while, so their successes come in frames of their own.
+    server.ServeDelayed("/cdn/item_" + std::to_string(i) + ".bundle",
+                        std::chrono::milliseconds(20 * i), body);
+    items.push_back(Item("item_" + std::to_string(i) + ".bundle", HashOf('a'), CrcOf(body)));
+  }
+  DownloadResult result = Downloader::CreateDownload(items);
+  std::map<std::string, std::vector<std::string>> recorded;
+  StepUntil([&] {
+    if (fs::exists(Downloader::CachedFile())) {
+      const Json onDisk = Json::parse(testing::ReadText(Downloader::CachedFile()));
+      recorded.clear();
+      for (const Json& entry : onDisk["values"]) {
+        const std::string key = entry["m_Key"];
+        for (const std::string hash : entry["m_CachedHash"]) {
+          EXPECT_TRUE(fs::exists(VersionFile(key.substr(0, key.rfind('.')), hash))) << key;
+          recorded[key].push_back(hash);
+        }
+      }
+    }
+    return result.IsDone();
+  });
+  EXPECT_TRUE(result.IsSuccess());
+  ASSERT_EQ(recorded.size(), static_cast<std::size_t>(kItems));
+  for (const auto& [key, hashes] : recorded) {
+    EXPECT_EQ(hashes, std::vector<std::string>{HashOf('a')}) << key;
+  }
 }
 
 TEST_F(DownloaderTest, TheLengthOfAnErrorAnswerDoesNotReplaceTheKnownSize) {
