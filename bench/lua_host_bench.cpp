@@ -4,11 +4,14 @@
 //   bytes.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <lua.hpp>
 #include <optional>
 #include <stdexcept>
+#include <vector>
 
 #include "bench/bench_folder.h"
 #include "engine/content/content_catalog.h"
@@ -32,6 +35,13 @@ const bench::BenchFolder& RunFolder() {
 
 fs::path BenchFolder(const char* name) { return RunFolder().Sub(name); }
 
+double Median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+  std::nth_element(values.begin(), middle, values.end());
+  return *middle;
+}
+
 // A world whose host has an open state (an empty preload creates it) and a dispatcher.
 struct HostWorld {
   HostWorld() {
@@ -47,27 +57,65 @@ struct HostWorld {
   engine::World world;
 };
 
+// The event both sides raise: its name and three arguments.
+std::vector<LuaManager::LuaEventArgument> SpawnEvent() {
+  return {std::string("FS_CMD_NETCODE_UNIT_SPAWNED"), std::int64_t{42}, 2.5, std::string("unit")};
+}
+
+// The same event as a raw lua_pcall of the same function gets it.
+void RawPcall(lua_State* L, benchmark::State& state) {
+  lua_getglobal(L, "dispatch");
+  lua_pushstring(L, "FS_CMD_NETCODE_UNIT_SPAWNED");
+  lua_pushinteger(L, 42);
+  lua_pushnumber(L, 2.5);
+  lua_pushstring(L, "unit");
+  if (lua_pcall(L, 4, 0, 0) != LUA_OK) state.SkipWithError(lua_tostring(L, -1));
+}
+
+// Both sides find the host once, before the timing, and raise an event made once.
 void BM_DispathcLuaEvent(benchmark::State& state) {
   HostWorld host;
-  const std::vector<LuaManager::LuaEventArgument> event{std::string("FS_CMD_NETCODE_UNIT_SPAWNED"),
-                                                        std::int64_t{42}, 2.5, std::string("unit")};
-  for (auto _ : state) LuaManager::Instance().DispathcLuaEvent(event);
+  LuaManager& manager = LuaManager::Instance();
+  const std::vector<LuaManager::LuaEventArgument> event = SpawnEvent();
+  for (auto _ : state) manager.DispathcLuaEvent(event);
 }
 BENCHMARK(BM_DispathcLuaEvent);
 
 void BM_RawPcallOfTheDispatcher(benchmark::State& state) {
   HostWorld host;
   lua_State* L = LuaManager::Instance().LuaEnv();
-  for (auto _ : state) {
-    lua_getglobal(L, "dispatch");
-    lua_pushstring(L, "FS_CMD_NETCODE_UNIT_SPAWNED");
-    lua_pushinteger(L, 42);
-    lua_pushnumber(L, 2.5);
-    lua_pushstring(L, "unit");
-    if (lua_pcall(L, 4, 0, 0) != LUA_OK) state.SkipWithError(lua_tostring(L, -1));
-  }
+  for (auto _ : state) RawPcall(L, state);
 }
 BENCHMARK(BM_RawPcallOfTheDispatcher);
+
+// The two above in alternating batches, so that a change in the machine's load falls on both
+// alike. Each side's counter is its median batch per call (a batch the scheduler interrupted
+// does not count), "ratio" their quotient.
+void BM_DispathcLuaEventAgainstRawPcall(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  constexpr int kBatch = 64;
+  HostWorld host;
+  LuaManager& manager = LuaManager::Instance();
+  lua_State* L = manager.LuaEnv();
+  const std::vector<LuaManager::LuaEventArgument> event = SpawnEvent();
+  std::vector<double> dispatch;
+  std::vector<double> raw;
+  for (auto _ : state) {
+    const Clock::time_point start = Clock::now();
+    for (int i = 0; i < kBatch; ++i) manager.DispathcLuaEvent(event);
+    const Clock::time_point middle = Clock::now();
+    for (int i = 0; i < kBatch; ++i) RawPcall(L, state);
+    const Clock::time_point end = Clock::now();
+    dispatch.push_back(std::chrono::duration<double, std::nano>(middle - start).count() / kBatch);
+    raw.push_back(std::chrono::duration<double, std::nano>(end - middle).count() / kBatch);
+  }
+  const double dispatchNs = Median(dispatch);
+  const double rawNs = Median(raw);
+  state.counters["dispatch_ns"] = dispatchNs;
+  state.counters["raw_ns"] = rawNs;
+  state.counters["ratio"] = dispatchNs / rawNs;
+}
+BENCHMARK(BM_DispathcLuaEventAgainstRawPcall);
 
 // Packs kScripts small scripts once per run.
 const fs::path& PackedScripts() {

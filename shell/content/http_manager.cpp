@@ -91,8 +91,11 @@ void ReportDownload(const HTTPProgress& progress, const WebRequest& request, std
   const float fraction = request.DownloadProgress();
   const auto bytes = static_cast<std::uint64_t>(request.DownloadedBytes());
   ReportProgress(progress, fraction, bytes, length);
-  engine::LogInfo(fmt::format("Download progress->{0} downloadedBytes->{1} length->{2}", fraction,
-                              bytes, length));
+  // One line per frame and download: not even formatted while the log is off.
+  engine::Log& log = engine::World::Current().GetLog();
+  if (!log.Enabled()) return;
+  log.Info(fmt::format("Download progress->{0} downloadedBytes->{1} length->{2}", fraction, bytes,
+                       length));
 }
 
 engine::Routine DownloadFileRoutine(std::string url, std::string fullName, HTTPResult cb,

@@ -375,7 +375,7 @@ std::uint64_t LuaTextReader::Walk(std::size_t begin, std::size_t end, LuaTextTab
     if (c == ',') {
       // An odd number of quotes means the comma lies inside a string: the token runs on.
       if (!oddQuotes) {
-        if (table) pending_.emplace_back(key, Scalar(tokenStart, i));
+        if (table) pending_.push_back({key, tokenStart, i});
         key = {};
         startToken(i + 1);
         if (reporting) countSegment(i + 1);
@@ -434,8 +434,10 @@ std::uint64_t LuaTextReader::Walk(std::size_t begin, std::size_t end, LuaTextTab
 void LuaTextReader::StoreScalars(LuaTextTable& table, std::size_t from) {
   table.m_dictValue.Reserve(pending_.size() - from);
   for (std::size_t at = from; at < pending_.size(); ++at) {
-    const auto& [key, value] = pending_[at];
-    if (table.m_dictValue.AddBorrowedIfAbsent(key, [value] { return SlotText::Borrowed(value); })) {
+    const Pending& scalar = pending_[at];
+    if (table.m_dictValue.AddBorrowedIfAbsent(scalar.key, [this, &scalar] {
+          return SlotText::Borrowed(Scalar(scalar.tokenBegin, scalar.tokenEnd));
+        })) {
       ++table.m_iTotalWrite;
     }
   }

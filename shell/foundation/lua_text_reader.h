@@ -82,7 +82,13 @@ class LuaTextReader {
   bool reporting_;
   // The scalars of the tables being walked, in text order, each table's after its parent's: a
   // table stores them once its body is done, into an index sized for them all at once.
-  std::vector<std::pair<std::string_view, std::string_view>> pending_;
+  struct Pending {
+    std::string_view key;
+    // The scalar's token, the text before its comma.
+    std::size_t tokenBegin;
+    std::size_t tokenEnd;
+  };
+  std::vector<Pending> pending_;
   std::uint64_t count_ = 0;
 };
 

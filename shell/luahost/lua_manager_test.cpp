@@ -205,6 +205,39 @@ TEST_F(LuaHostTest, TheEventBusDropsEventsUntilADispatcherIsSetAndKeepsArgumentT
   }
 }
 
+// Texts of every length up to a few words, with a NUL at each place or none, reach the
+// dispatcher whole; every event, failed or not, leaves the stack as it found it.
+TEST_F(LuaHostTest, TheEventBusPassesEveryTextWholeAndLeavesTheStackAsItWas) {
+  LuaManager& host = LuaManager::Instance();
+  host.StartRoutine(host.RestartLua(R"({"target":[]})", nullptr));
+  host.SafeDoString(R"(
+    function dispatch(name, text)
+      if name == 'FS_CMD_FAIL' then error('dispatcher failed') end
+      seen = text
+    end)");
+  lua_State* L = host.LuaEnv();
+  lua_getglobal(L, "dispatch");
+  host.SetDispathcLuaEventFunc(engine::lua::LuaFunction(L, -1));
+  lua_pop(L, 1);
+  const int top = lua_gettop(L);
+  for (std::size_t length = 0; length <= 40; ++length) {
+    for (std::size_t nul = 0; nul <= length; ++nul) {  // nul == length: none
+      std::string text;
+      for (std::size_t i = 0; i < length; ++i) text += static_cast<char>("x\x80\xff\x01"[i % 4]);
+      if (nul < length) text[nul] = '\0';
+      host.DispathcLuaEvent({std::string("FS_CMD_TEXT"), text});
+      lua_getglobal(L, "seen");
+      std::size_t size = 0;
+      const char* seen = lua_tolstring(L, -1, &size);
+      EXPECT_EQ(std::string(seen, size), text) << "length " << length << ", NUL at " << nul;
+      lua_pop(L, 1);
+    }
+  }
+  EXPECT_EQ(lua_gettop(L), top);
+  EXPECT_THROW(host.DispathcLuaEvent({std::string("FS_CMD_FAIL")}), engine::lua::LuaError);
+  EXPECT_EQ(lua_gettop(L), top);
+}
+
 TEST_F(LuaHostTest, AnErrorInMainIsReportedOnceWithItsTraceback) {
   Pack({{"Assets/Scripts/Main.txt", "function Awake() error('awake failed') end"}});
   LuaManager::Instance().RestartLua(nullptr);

@@ -45,11 +45,9 @@ class LuaFunction {
   bool IsSet() const { return reference_ != nullptr; }
 
  private:
-  // CallWith around the pushes: pushes the message handler and the function and gives the stack
-  // top to restore, then calls and restores it.
-  int BeginCall(lua_State* L) const;
-  static void FinishCall(lua_State* L, int top, int count);
+  // CallWith's failures: restore the stack top and throw LuaError.
   [[noreturn]] static void FailPush(lua_State* L, int top, const std::exception& error);
+  [[noreturn]] static void FailCall(lua_State* L, int top);
 
   std::shared_ptr<const RegistryReference> reference_;
 };
@@ -78,7 +76,10 @@ template <class P>
 void LuaFunction::CallWith(P&& push) const {
   if (!StateAlive()) return;
   lua_State* L = reference_->State();
-  const int top = BeginCall(L);
+  const int top = lua_gettop(L);
+  // The handler goes first, so nothing has to be moved below the arguments.
+  lua_pushcfunction(L, MessageHandler);
+  reference_->Push(L);
   int count = 0;
   try {
     if constexpr (std::is_constructible_v<bool, const P&>) {
@@ -89,7 +90,8 @@ void LuaFunction::CallWith(P&& push) const {
   } catch (const std::exception& error) {
     FailPush(L, top, error);
   }
-  FinishCall(L, top, count);
+  if (lua_pcall(L, count, 0, top + 1) != LUA_OK) FailCall(L, top);
+  lua_settop(L, top);
 }
 
 // A held Lua function (nil gives an unset one).

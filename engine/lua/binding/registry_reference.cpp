@@ -14,6 +14,4 @@ RegistryReference::~RegistryReference() {
   if (lifetime_.Alive()) luaL_unref(state_, LUA_REGISTRYINDEX, ref_);
 }
 
-void RegistryReference::Push(lua_State* L) const { lua_rawgeti(L, LUA_REGISTRYINDEX, ref_); }
-
 }  // namespace engine::lua

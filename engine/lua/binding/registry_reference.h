@@ -21,7 +21,7 @@ class RegistryReference {
   lua_State* State() const { return state_; }
   const StateLifetime& Lifetime() const { return lifetime_; }
   // Pushes the value onto `L` (a thread of the same state).
-  void Push(lua_State* L) const;
+  void Push(lua_State* L) const { lua_rawgeti(L, LUA_REGISTRYINDEX, ref_); }
 
  private:
   lua_State* state_;
