@@ -252,15 +252,24 @@ std::shared_ptr<ParsedText> LuaTextReader::Prepare(std::string_view text) {
   return prepared;
 }
 
-void LuaTextReader::CheckDepth(std::string_view text) {
-  int depth = 0;
-  ForEachBrace(text, [&depth](std::size_t, bool open) {
-    if (open && ++depth > LuaTextTable::kMaxDepth) {
-      throw std::invalid_argument(
-          fmt::format("Lua-table text is nested deeper than {0} levels", LuaTextTable::kMaxDepth));
+LuaTextReader::BracePairs LuaTextReader::MatchBraces(std::string_view text) {
+  BracePairs braces;
+  // A brace's match is the first "}" that brings the depth back, whatever stands before it.
+  std::vector<std::size_t> open;
+  ForEachBrace(text, [&braces, &open](std::size_t at, bool isOpen) {
+    if (isOpen) {
+      if (open.size() == LuaTextTable::kMaxDepth) {
+        throw std::invalid_argument(fmt::format("Lua-table text is nested deeper than {0} levels",
+                                                LuaTextTable::kMaxDepth));
+      }
+      open.push_back(braces.size());
+      braces.emplace_back(at, kNone);
+    } else if (!open.empty()) {
+      braces[open.back()].second = at;
+      open.pop_back();
     }
-    if (!open && depth > 0) --depth;
   });
+  return braces;
 }
 
 std::optional<std::string> LuaTextReader::ReadAllText(const std::filesystem::path& path) {
@@ -285,31 +294,20 @@ std::uint64_t LuaTextReader::Utf16Length(const ParsedText& source, std::string_v
 }
 
 void LuaTextReader::Parse(LuaTextTable& top, const std::shared_ptr<ParsedText>& source,
-                          std::string_view body) {
+                          std::string_view body, BracePairs braces) {
   top.m_source = source;
-  LuaTextReader reader(top, source, body);
+  LuaTextReader reader(top, source, body, std::move(braces));
   reader.Finish(reader.Walk(0, body.size(), &top));
 }
 
 LuaTextReader::LuaTextReader(LuaTextTable& top, const std::shared_ptr<ParsedText>& source,
-                             std::string_view body)
+                             std::string_view body, BracePairs braces)
     : top_(top),
       source_(source),
       text_(body),
+      braces_(std::move(braces)),
       oneUnitPerByte_(source->ascii || OneUnitPerByte(body)),
-      reporting_(static_cast<bool>(top.m_pParseUpdate)) {
-  // A brace's match is the first "}" that brings the depth back, whatever stands before it.
-  std::vector<std::size_t> open;
-  ForEachBrace(body, [this, &open](std::size_t at, bool isOpen) {
-    if (isOpen) {
-      open.push_back(braces_.size());
-      braces_.emplace_back(at, kNone);
-    } else if (!open.empty()) {
-      braces_[open.back()].second = at;
-      open.pop_back();
-    }
-  });
-}
+      reporting_(static_cast<bool>(top.m_pParseUpdate)) {}
 
 // Inlined into the walk: it runs at every stop.
 [[gnu::always_inline]] inline std::size_t LuaTextReader::NextStop(std::size_t at, std::size_t end,

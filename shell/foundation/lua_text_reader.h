@@ -32,8 +32,10 @@ class LuaTextReader {
   static std::string Strip(std::string_view text);
   // Strips `text` for a parse.
   static std::shared_ptr<ParsedText> Prepare(std::string_view text);
+  // Every "{" in text order, with the position of the "}" that matches it (npos for none).
+  using BracePairs = std::vector<std::pair<std::size_t, std::size_t>>;
   // Throws std::invalid_argument when braces nest deeper than LuaTextTable::kMaxDepth.
-  static void CheckDepth(std::string_view text);
+  static BracePairs MatchBraces(std::string_view text);
   // The whole file as UTF-8: a leading byte-order mark selects UTF-8, UTF-16 or UTF-32 and is
   // skipped. Nullopt when there is no such file; throws std::runtime_error when it cannot be read.
   static std::optional<std::string> ReadAllText(const std::filesystem::path& path);
@@ -45,11 +47,11 @@ class LuaTextReader {
   // A value that could complete the sink is held until the table is complete, so the caller
   // never sees it half filled.
   static void Parse(LuaTextTable& top, const std::shared_ptr<ParsedText>& source,
-                    std::string_view body);
+                    std::string_view body, BracePairs braces);
 
  private:
-  LuaTextReader(LuaTextTable& top, const std::shared_ptr<ParsedText>& source,
-                std::string_view body);
+  LuaTextReader(LuaTextTable& top, const std::shared_ptr<ParsedText>& source, std::string_view body,
+                BracePairs braces);
 
   // Walks one body into `table`; with a null table it only counts (a dropped sub-table).
   std::uint64_t Walk(std::size_t begin, std::size_t end, LuaTextTable* table);
@@ -74,8 +76,7 @@ class LuaTextReader {
   LuaTextTable& top_;
   const std::shared_ptr<ParsedText>& source_;
   std::string_view text_;
-  // Every "{" in text order, with the position of the "}" that matches it (npos for none).
-  std::vector<std::pair<std::size_t, std::size_t>> braces_;
+  BracePairs braces_;
   // Whether every byte is one code unit, so a length in units is a length in bytes.
   bool oneUnitPerByte_;
   // Whether a progress sink listens; only then is the count reported as the walk goes.

@@ -104,10 +104,10 @@ std::string_view LuaTextTable::_Preproccess(std::string_view _lstr) {
 
 std::shared_ptr<LuaTextTable> LuaTextTable::_ParseFromString(std::shared_ptr<ParsedText> source,
                                                              std::string_view body) {
-  LuaTextReader::CheckDepth(body);
+  LuaTextReader::BracePairs braces = LuaTextReader::MatchBraces(body);
   auto table = std::make_shared<LuaTextTable>();
   table->m_uTotalParse = LuaTextReader::Utf16Length(*source, body);
-  LuaTextReader::Parse(*table, source, body);
+  LuaTextReader::Parse(*table, source, body, std::move(braces));
   return table;
 }
 
@@ -124,7 +124,7 @@ std::shared_ptr<ParseResult> LuaTextTable::_ParseFromStringExAsync(
 
 std::shared_ptr<ParseResult> LuaTextTable::StartParse(std::shared_ptr<ParsedText> source,
                                                       std::string_view body) {
-  LuaTextReader::CheckDepth(body);
+  LuaTextReader::BracePairs braces = LuaTextReader::MatchBraces(body);
   const std::uint64_t total = LuaTextReader::Utf16Length(*source, body);
   UpdateResult update;
   SetResultObj setResult;
@@ -133,11 +133,11 @@ std::shared_ptr<ParseResult> LuaTextTable::StartParse(std::shared_ptr<ParsedText
   setResult(table);
   // The table joins its worker when destroyed, so the worker may hold it by address.
   LuaTextTable* target = table.get();
-  table->Thread(
-      std::thread([target, source = std::move(source), body, progress = result->m_pProgress] {
-        LuaTextReader::Parse(*target, source, body);
-        progress->End(false);
-      }));
+  table->Thread(std::thread([target, source = std::move(source), body, braces = std::move(braces),
+                             progress = result->m_pProgress]() mutable {
+    LuaTextReader::Parse(*target, source, body, std::move(braces));
+    progress->End(false);
+  }));
   return result;
 }
 
