@@ -2,9 +2,9 @@
 
 #include <any>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/content/resource_location.h"
@@ -54,7 +54,7 @@ class LoadGraph {
   ContentCatalog& catalog_;
   World& world_;
   std::shared_ptr<OperationQueue> operations_;
-  std::map<std::string, ProvisionPtr> provisions_;
+  std::unordered_map<std::string, ProvisionPtr> provisions_;
   std::vector<ProvisionPtr> abandoned_;  // released while their provider still works
 };
 
