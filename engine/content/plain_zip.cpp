@@ -26,6 +26,9 @@ constexpr std::uint16_t kDeflated = 8;
 // not plain.
 constexpr std::uint16_t kPlainFlags = 0x0806;
 constexpr std::uint32_t kZip64Marker = 0xFFFFFFFF;
+// No deflate stream gives more than this many bytes per byte; an entry claiming more is not
+// trusted with an allocation of its claimed size up front.
+constexpr std::uint64_t kDeflateMaxRatio = 1032;
 
 class Reader {
  public:
@@ -97,7 +100,8 @@ bool IsPlainHeader(const Header& header) {
   if ((header.flags & ~kPlainFlags) != 0 || header.extraLength != 0) return false;
   if (header.method == kStored) return header.compressedSize == header.size;
   return header.method == kDeflated && header.compressedSize != kZip64Marker &&
-         header.size != kZip64Marker;
+         header.size != kZip64Marker &&
+         header.size <= std::uint64_t{header.compressedSize} * kDeflateMaxRatio;
 }
 
 // Where the end record starts, when it is the only one libzip could find.

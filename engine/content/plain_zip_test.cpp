@@ -89,6 +89,17 @@ TEST_F(PlainZipTest, OtherShapesAreLeftToLibzip) {
              bytes[Find(bytes, "PK\3\4") + 30] = 0xC3;
              bytes[Find(bytes, "PK\1\2") + 46] = 0xC3;
            }},
+          {"a deflated entry claiming more than deflate can give",
+           [](auto& bytes) {
+             const PlainZipEntry text = ReadPlainZipDirectory(bytes).value()[3];
+             const std::size_t local = text.dataOffset - text.name.size() - 30;
+             const std::size_t central =
+                 Find(bytes, std::string(text.name), Find(bytes, "PK\1\2")) - 46;
+             for (const std::size_t size : {local + 22, central + 24}) {
+               Put16(bytes, size, 0);
+               Put16(bytes, size + 2, 0x2000);
+             }
+           }},
           {"a second end record within the searched tail",
            [](auto& bytes) {
              const std::string end = "PK\5\6";
