@@ -4,7 +4,6 @@
 #include <zip.h>
 
 #include <algorithm>
-#include <array>
 #include <stdexcept>
 #include <utility>
 
@@ -27,19 +26,11 @@ class Refusal : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-std::string TakeZipErrorText(zip_error_t& error) {
-  std::string text = zip_error_strerror(&error);
-  zip_error_fini(&error);
-  return text;
-}
-
 bool TypeMatches(std::string_view wanted, std::string_view actual) {
   return wanted == AssetBundle::kAnyType || wanted == actual;
 }
 
 }  // namespace
-
-void AssetBundle::ArchiveCloser::operator()(zip* archive) const { zip_discard(archive); }
 
 AssetBundle::AssetBundle(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {}
 
@@ -92,18 +83,9 @@ Expected<std::shared_ptr<AssetBundle>> AssetBundle::Open(std::vector<std::uint8_
 }
 
 void AssetBundle::OpenArchive() {
-  zip_error_t error;
-  zip_error_init(&error);
-  zip_source_t* source = zip_source_buffer_create(bytes_.data(), bytes_.size(), 0, &error);
-  if (!source) throw Refusal(TakeZipErrorText(error));
-  // The stricter consistency checks refuse archives whose directory and headers disagree.
-  zip_t* archive = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
-  if (!archive) {
-    zip_source_free(source);
-    throw Refusal("not a readable zip archive (" + TakeZipErrorText(error) + ")");
-  }
-  zip_error_fini(&error);
-  archive_.reset(archive);
+  Expected<ZipArchive> archive = OpenZipArchive(bytes_);
+  if (!archive) throw Refusal(archive.error().message);
+  archive_ = std::move(*archive);
 }
 
 void AssetBundle::OpenPlainOrArchive() {
@@ -205,18 +187,9 @@ std::vector<std::uint8_t> AssetBundle::ReadEntry(std::uint64_t entry) {
     if (auto bytes = ReadPlainZipEntry(bytes_, (*plain_)[entry])) return std::move(*bytes);
     if (!archive_) OpenArchive();
   }
-  zip_file_t* file = zip_fopen_index(archive_.get(), entry, 0);
-  if (!file) throw Refusal(zip_strerror(archive_.get()));
-  std::vector<std::uint8_t> bytes;
-  std::array<std::uint8_t, 64 * 1024> chunk;
-  zip_int64_t read;
-  while ((read = zip_fread(file, chunk.data(), chunk.size())) > 0) {
-    bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + read);
-  }
-  std::string failure = read < 0 ? zip_file_strerror(file) : "";
-  if (zip_fclose(file) != 0 && failure.empty()) failure = zip_strerror(archive_.get());
-  if (!failure.empty()) throw Refusal("cannot read entry: " + failure);
-  return bytes;
+  Expected<std::vector<std::uint8_t>> bytes = ReadZipEntry(archive_.get(), entry);
+  if (!bytes) throw Refusal(bytes.error().message);
+  return std::move(*bytes);
 }
 
 const AssetBundle::IndexEntry* AssetBundle::Find(const std::string& name) const {

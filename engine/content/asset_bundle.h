@@ -13,6 +13,7 @@
 #include "engine/content/asset.h"
 #include "engine/content/deferred_load.h"
 #include "engine/content/plain_zip.h"
+#include "engine/content/zip_archive.h"
 #include "engine/core/expected.h"
 #include "engine/core/object.h"
 
@@ -78,9 +79,6 @@ class AssetBundle : public Object {
   void Unload(bool unloadAllLoadedObjects);
 
  private:
-  struct ArchiveCloser {
-    void operator()(zip* archive) const;
-  };
   struct IndexEntry {
     std::string name;
     std::string type;
@@ -108,7 +106,7 @@ class AssetBundle : public Object {
   // A plain archive is read without libzip, which opens it only to word an entry's read failure.
   std::optional<std::vector<PlainZipEntry>> plain_;
   std::vector<std::pair<std::string_view, std::uint64_t>> plainNames_;  // sorted by name
-  std::unique_ptr<zip, ArchiveCloser> archive_;
+  ZipArchive archive_;
   std::vector<IndexEntry> index_;
   static constexpr std::size_t kAmbiguous = static_cast<std::size_t>(-1);
   std::map<std::string, std::size_t, std::less<>> positions_;

@@ -3,48 +3,15 @@
 #include <fmt/format.h>
 #include <zip.h>
 
-#include <memory>
 #include <optional>
 #include <vector>
 
 #include "engine/content/plain_zip.h"
+#include "engine/content/zip_archive.h"
 
 namespace engine {
 
 namespace {
-
-struct Discard {
-  void operator()(zip_t* archive) const { zip_discard(archive); }
-};
-using Archive = std::unique_ptr<zip_t, Discard>;
-
-Expected<Archive> OpenWithLibzip(std::span<const std::uint8_t> bytes) {
-  zip_error_t error;
-  zip_error_init(&error);
-  zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
-  zip_t* archive =
-      source ? zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error) : nullptr;
-  const std::string reason = zip_error_strerror(&error);
-  zip_error_fini(&error);
-  if (!archive) {
-    if (source) zip_source_free(source);
-    return Failure("libzip refuses a plain archive: " + reason);
-  }
-  return Archive(archive);
-}
-
-std::optional<std::vector<std::uint8_t>> ReadWithLibzip(zip_t* archive, std::uint64_t index) {
-  zip_file_t* file = zip_fopen_index(archive, index, 0);
-  if (!file) return std::nullopt;
-  std::vector<std::uint8_t> bytes;
-  std::uint8_t chunk[4096];
-  zip_int64_t read;
-  while ((read = zip_fread(file, chunk, sizeof chunk)) > 0)
-    bytes.insert(bytes.end(), chunk, chunk + read);
-  const bool closed = zip_fclose(file) == 0;
-  if (read < 0 || !closed) return std::nullopt;
-  return bytes;
-}
 
 Status CompareEntry(zip_t* archive, std::span<const std::uint8_t> bytes, std::uint64_t index,
                     const PlainZipEntry& entry) {
@@ -59,7 +26,8 @@ Status CompareEntry(zip_t* archive, std::span<const std::uint8_t> bytes, std::ui
   }
   const auto plain = ReadPlainZipEntry(bytes, entry);
   if (!plain) return {};
-  if (ReadWithLibzip(archive, index) != plain) {
+  Expected<std::vector<std::uint8_t>> libzips = ReadZipEntry(archive, index);
+  if (!libzips || *libzips != *plain) {
     return Failure(fmt::format("entry {0} '{1}' reads otherwise with libzip", index, entry.name));
   }
   return {};
@@ -70,8 +38,8 @@ Status CompareEntry(zip_t* archive, std::span<const std::uint8_t> bytes, std::ui
 Status CheckPlainZipAgainstLibzip(std::span<const std::uint8_t> bytes) {
   const auto entries = ReadPlainZipDirectory(bytes);
   if (!entries) return {};
-  Expected<Archive> archive = OpenWithLibzip(bytes);
-  if (!archive) return archive.error();
+  Expected<ZipArchive> archive = OpenZipArchive(bytes);
+  if (!archive) return Failure("libzip refuses a plain archive: " + archive.error().message);
   const zip_int64_t count = zip_get_num_entries(archive->get(), 0);
   if (count < 0 || static_cast<std::size_t>(count) != entries->size()) {
     return Failure(
