@@ -8,6 +8,7 @@
 #include "engine/core/transform.h"
 #include "engine/core/world.h"
 #include "engine/device/device_values.h"
+#include "engine/math/mathf.h"
 #include "engine/render/render_texture.h"
 
 namespace engine {
@@ -19,13 +20,11 @@ struct EnabledCameras {
   std::vector<Ref<Camera>> cameras;
 };
 
-constexpr float kDegreesToRadians = 3.14159265358979f / 180.0f;
-
 // Half the view's width and height at distance z (the same at every distance when orthographic).
 Vector2 HalfExtent(const Camera& camera, float z) {
   const float halfHeight = camera.Orthographic()
                                ? camera.OrthographicSize()
-                               : z * std::tan(camera.FieldOfView() * kDegreesToRadians * 0.5f);
+                               : z * std::tan(camera.FieldOfView() * Mathf::Deg2Rad * 0.5f);
   return {halfHeight * camera.Aspect(), halfHeight};
 }
 
@@ -92,7 +91,7 @@ Matrix4x4 Camera::ProjectionMatrix() const {
                                 nearClipPlane_, farClipPlane_));
   }
   return Matrix4x4(
-      glm::perspective(fieldOfView_ * kDegreesToRadians, Aspect(), nearClipPlane_, farClipPlane_));
+      glm::perspective(fieldOfView_ * Mathf::Deg2Rad, Aspect(), nearClipPlane_, farClipPlane_));
 }
 
 Vector3 Camera::WorldToViewportPoint(Vector3 position) const {
