@@ -9,6 +9,7 @@
 #include "shell/content/res_manager.h"
 #include "shell/foundation/game_define.h"
 #include "shell/foundation/scene_helper.h"
+#include "shell/launcher/base_view.h"
 #include "shell/launcher/game_launcher.h"
 
 namespace Game {
@@ -34,9 +35,7 @@ void GameEntry::Start() { StartRoutine(Boot()); }
 engine::Routine GameEntry::Boot() {
   Common::Utils::ResManager::Instance().RegisterSpriteAtlasHandler();
   const engine::Ref<engine::SceneObject> canvas = GameDefine::UICanvas();
-  const engine::Ref<engine::Transform> panel = SceneHelper::FindTheChild(canvas, "NotchFit");
-  FixScreenMatching(panel ? engine::Ref<engine::SceneObject>(&panel->GetSceneObject())
-                          : engine::Ref<engine::SceneObject>());
+  FixScreenMatching(SceneHelper::FindChildGO(canvas, BaseView::kViewPanelName));
   AdjustMatchWidthOrHeight(canvas);
   GetWorld().Service<engine::ScreenSleep>().timeout = engine::ScreenSleep::kNeverSleep;
   // The files packed with the application are a plain folder here, read directly: there is no
