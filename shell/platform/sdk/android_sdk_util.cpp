@@ -1,20 +1,12 @@
 #include "shell/platform/sdk/android_sdk_util.h"
 
-#include "engine/core/world.h"
 #include "engine/device/java_bridge.h"
 
 namespace Game::SDK {
 
 namespace {
 
-// The Java class, obtained once per World on first use.
-struct SdkClassSlot {
-  explicit SdkClassSlot(engine::World& world)
-      : SdkClass(world.Service<engine::JavaBridge>(), AndroidSdkUtil::kSdkClassName) {}
-  engine::JavaClass SdkClass;
-};
-
-engine::JavaClass& SdkClass() { return engine::World::Current().Service<SdkClassSlot>().SdkClass; }
+engine::JavaClass SdkClass() { return engine::JavaClass(AndroidSdkUtil::kSdkClassName); }
 
 }  // namespace
 
