@@ -87,9 +87,7 @@ std::shared_ptr<bool> AssetInfo::StartBundleAttempt(const ProgressCallback& _pro
           Keep(std::move(asset));
           *finished = true;
         },
-        [_progress](float progress) {
-          if (_progress) _progress(progress);
-        });
+        _progress);
   } catch (const std::exception& failure) {
     // Nothing will report back, so the built-in resources are tried at once.
     engine::LogError(failure.what());
