@@ -4,7 +4,6 @@
 //   bytes.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "bench/bench_folder.h"
+#include "bench/median.h"
 #include "engine/content/content_catalog.h"
 #include "engine/content/pack/content_builder.h"
 #include "engine/core/world.h"
@@ -34,13 +34,6 @@ const bench::BenchFolder& RunFolder() {
 }
 
 fs::path BenchFolder(const char* name) { return RunFolder().Sub(name); }
-
-double Median(std::vector<double> values) {
-  if (values.empty()) return 0;
-  auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
-  std::nth_element(values.begin(), middle, values.end());
-  return *middle;
-}
 
 // A world whose host has an open state (an empty preload creates it) and a dispatcher.
 struct HostWorld {
@@ -109,8 +102,8 @@ void BM_DispathcLuaEventAgainstRawPcall(benchmark::State& state) {
     dispatch.push_back(std::chrono::duration<double, std::nano>(middle - start).count() / kBatch);
     raw.push_back(std::chrono::duration<double, std::nano>(end - middle).count() / kBatch);
   }
-  const double dispatchNs = Median(dispatch);
-  const double rawNs = Median(raw);
+  const double dispatchNs = bench::Median(dispatch);
+  const double rawNs = bench::Median(raw);
   state.counters["dispatch_ns"] = dispatchNs;
   state.counters["raw_ns"] = rawNs;
   state.counters["ratio"] = dispatchNs / rawNs;
