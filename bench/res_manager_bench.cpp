@@ -3,8 +3,8 @@
 // own loads of the same keys (load, completion, release). The difference per request is the
 // manager's overhead; BM_ResManagerAgainstCatalogLoads runs both in turn and reports it.
 #include <benchmark/benchmark.h>
+#include <time.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -142,16 +142,23 @@ void BM_CatalogLoadsOfTheSameKeys(benchmark::State& state) {
 }
 BENCHMARK(BM_CatalogLoadsOfTheSameKeys)->Unit(benchmark::kMillisecond);
 
+// This thread's processor time in milliseconds: unlike the wall clock, it does not count the
+// time other processes of a busy machine take.
+double ThreadMilliseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
 // The two above in turn, each in a World of its own, so that a change in the machine's load
-// falls on both alike. Counters: each side's median run in milliseconds, and the manager's
-// overhead per request in microseconds (the difference of the medians).
+// falls on both alike. Counters: each side's median run in milliseconds of processor time, and
+// the manager's overhead per request in microseconds (the difference of the medians).
 void BM_ResManagerAgainstCatalogLoads(benchmark::State& state) {
-  using Clock = std::chrono::steady_clock;
   auto timed = [&state](bool (*side)(engine::World&), std::vector<double>& into) {
     CatalogWorld world(state);
-    const Clock::time_point start = Clock::now();
+    const double start = ThreadMilliseconds();
     if (!side(world.World())) state.SkipWithError("a side did not finish");
-    into.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    into.push_back(ThreadMilliseconds() - start);
   };
   std::vector<double> manager;
   std::vector<double> catalog;

@@ -150,16 +150,20 @@ engine::Routine LuaManager::RestartLua(std::string listText, ProgressCallback pr
   }
   co_await engine::NextFrame();
   m_total = static_cast<std::int32_t>(keys.size());
+  LuaCache().reserve(keys.size());
   engine::Ref<LuaManager> self(this);
+  const Referrer referrer = Referrer::Of(*this);
+  // One callback shared by every completion, each of which owns its key.
+  const auto shared = std::make_shared<const ProgressCallback>(std::move(progress));
   int index = 1;
-  for (const std::string& key : keys) {
+  for (std::string& key : keys) {
     if (index % kLoadsPerFrame == 0 || index >= m_total) co_await engine::NextFrame();
-    engine::AsyncOperationHandle handle =
-        ResManager::Instance().ALoadAsync(key, Referrer::Of(*this));
-    auto complete = [self, key, progress](const engine::AsyncOperationHandle& done) {
+    engine::AsyncOperationHandle handle = ResManager::Instance().ALoadAsync(key, referrer);
+    auto complete = [self, key = std::move(key),
+                     shared](const engine::AsyncOperationHandle& done) mutable {
       if (!self) return;
       try {
-        self->OnScriptLoaded(key, done, progress);
+        self->OnScriptLoaded(std::move(key), done, *shared);
       } catch (const engine::lua::LuaError&) {
         // "Main" failed and was reported; the completion stops here.
       }
@@ -178,18 +182,19 @@ std::vector<std::string> LuaManager::ReadScriptList(const std::string& listText)
   return engine::FromJson<Common::Template::Serialization<std::string>>(listText).ToList();
 }
 
-void LuaManager::OnScriptLoaded(const std::string& key, const engine::AsyncOperationHandle& handle,
+void LuaManager::OnScriptLoaded(std::string key, const engine::AsyncOperationHandle& handle,
                                 const ProgressCallback& progress) {
   ++m_current;
+  const std::string moduleName = ModuleNameOf(key);
   auto script = handle.ResultAs<engine::TextAsset>();
   if (!handle.IsValid() || handle.Status() == engine::AsyncOperationStatus::Failed || !script) {
     ++m_failed;
     engine::LogError(fmt::format("LuaManager: the script {0} failed to load: {1}", key,
                                  handle.OperationException()));
   } else {
-    LuaCache()[key] = script->Bytes();
+    LuaCache().insert_or_assign(std::move(key), script->Bytes());
   }
-  UnloadModule(ModuleNameOf(key));
+  UnloadModule(moduleName);
   if (m_current == m_total) {
     engine::LogInfo(
         fmt::format("LuaManager preload done: {0} scripts, {1} failed", m_total, m_failed));

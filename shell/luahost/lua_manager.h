@@ -93,7 +93,7 @@ class LuaManager : public Common::Template::UGlobalSingleton<LuaManager> {
   engine::Routine InitWhenReady();
   void ResetCallbacks();
   void LoadMain();
-  void OnScriptLoaded(const std::string& key, const engine::AsyncOperationHandle& handle,
+  void OnScriptLoaded(std::string key, const engine::AsyncOperationHandle& handle,
                       const ProgressCallback& progress);
   // Calls a bound global with its arguments pushed by `push`; a Lua error is reported.
   void CallGlobal(const engine::lua::LuaFunction& function,
