@@ -3,19 +3,13 @@
 #include <benchmark/benchmark.h>
 #include <time.h>
 
-#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
 
-namespace bench {
+#include "bench/median.h"
 
-inline double Median(std::vector<double> values) {
-  if (values.empty()) return 0;
-  auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
-  std::nth_element(values.begin(), middle, values.end());
-  return *middle;
-}
+namespace bench {
 
 // The calling thread's processor time: for sides that run so long that most batches would be
 // interrupted on a loaded machine, where time spent waiting must not count. Reading it costs a
