@@ -294,13 +294,7 @@ void LuaManager::SetDispathcLuaEventFunc(engine::lua::LuaFunction dispatcher) {
 
 void LuaManager::DispathcLuaEvent(const std::vector<LuaEventArgument>& args) {
   if (!LuaEnv() || !m_pDispatcher.IsSet()) return;
-  m_pDispatcher.CallWith([&args](lua_State* L) {
-    if (!lua_checkstack(L, static_cast<int>(args.size()) + 1)) {
-      throw std::length_error("a Lua event with too many arguments");
-    }
-    for (const LuaEventArgument& arg : args) engine::lua::Push(L, arg);
-    return static_cast<int>(args.size());
-  });
+  m_pDispatcher.CallWith([&args](lua_State* L) { return engine::lua::PushEvent(L, args); });
 }
 
 void LuaManager::CallGlobal(const engine::lua::LuaFunction& function,
@@ -356,7 +350,7 @@ void LuaManager::Update() {
     lua_pushnumber(L, deltaTime);
     return 1;
   });
-  if (lua_State* L = LuaEnv()) lua_gc(L, LUA_GCSTEP, 0);
+  if (LuaEnv()) m_pLuaEnv->Tick();
 }
 
 void LuaManager::LateUpdate() {
