@@ -179,7 +179,9 @@ engine::Routine LuaManager::RestartLua(std::string listText, ProgressCallback pr
 }
 
 std::vector<std::string> LuaManager::ReadScriptList(const std::string& listText) {
-  return engine::FromJson<Common::Template::Serialization<std::string>>(listText).ToList();
+  // The parsed list is nobody else's: its keys move out instead of being copied.
+  return std::move(
+      engine::FromJson<Common::Template::Serialization<std::string>>(listText).ToList());
 }
 
 void LuaManager::OnScriptLoaded(std::string key, const engine::AsyncOperationHandle& handle,
