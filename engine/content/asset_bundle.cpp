@@ -98,21 +98,23 @@ void AssetBundle::OpenArchive() {
 
 void AssetBundle::OpenPlainOrArchive() {
   plain_ = ReadPlainZipDirectory(View(bytes_));
-  if (!plain_) {
-    OpenArchive();
-    return;
-  }
-  plainNames_.reserve(plain_->size());
-  for (std::size_t i = 0; i < plain_->size(); ++i) plainNames_.emplace_back((*plain_)[i].name, i);
-  std::sort(plainNames_.begin(), plainNames_.end());
+  if (!plain_) OpenArchive();
 }
 
-std::optional<std::uint64_t> AssetBundle::LocateEntry(std::string_view name) const {
+std::optional<std::uint64_t> AssetBundle::LocateEntry(std::string_view name,
+                                                      std::uint64_t likely) const {
   if (!plain_) {
     const zip_int64_t found =
         zip_name_locate(archive_.get(), std::string(name).c_str(), ZIP_FL_ENC_RAW);
     if (found < 0) return std::nullopt;
     return static_cast<std::uint64_t>(found);
+  }
+  // Plain names are distinct, so the likely entry, when it has the name, is the one.
+  if (likely < plain_->size() && (*plain_)[likely].name == name) return likely;
+  if (plainNames_.empty()) {
+    plainNames_.reserve(plain_->size());
+    for (std::size_t i = 0; i < plain_->size(); ++i) plainNames_.emplace_back((*plain_)[i].name, i);
+    std::sort(plainNames_.begin(), plainNames_.end());
   }
   auto found = std::lower_bound(
       plainNames_.begin(), plainNames_.end(), name,
@@ -143,7 +145,7 @@ void AssetBundle::ReadIndex() {
   // Every name is checked, not only the ones the index uses: an archive that carries an escaping
   // name is hostile whatever its index says.
   CheckEntryNames();
-  const std::optional<std::uint64_t> indexEntry = LocateEntry(kIndexEntry);
+  const std::optional<std::uint64_t> indexEntry = LocateEntry(kIndexEntry, 0);
   if (!indexEntry) throw Refusal(fmt::format("the archive has no {0}", kIndexEntry));
   const std::vector<std::uint8_t> text = ReadEntry(*indexEntry);
   auto index = std::make_shared<Index>();
@@ -197,7 +199,8 @@ void AssetBundle::AddToIndex(Index& index, std::string name, std::string type,
   if (index.positions.contains(name)) {
     throw Refusal(fmt::format("asset '{0}' is listed twice", name));
   }
-  const std::optional<std::uint64_t> found = LocateEntry(entry);
+  // A writer puts the index first and the entries after it in index order.
+  const std::optional<std::uint64_t> found = LocateEntry(entry, index.entries.size() + 1);
   if (!found) {
     throw Refusal(
         fmt::format("asset '{0}' names the entry '{1}', which the archive lacks", name, entry));

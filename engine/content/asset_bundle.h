@@ -108,7 +108,8 @@ class AssetBundle : public Object {
   void OpenArchive();
   void OpenPlainOrArchive();
   void CheckEntryNames() const;
-  std::optional<std::uint64_t> LocateEntry(std::string_view name) const;
+  // The archive's index of the entry with the name; `likely` is where to look first.
+  std::optional<std::uint64_t> LocateEntry(std::string_view name, std::uint64_t likely) const;
   void ReadIndex();
   void TakeName(const std::string& name);
   static void Reserve(Index& index, std::size_t count);
@@ -122,7 +123,8 @@ class AssetBundle : public Object {
   ZipBytes bytes_;  // the archive reads from these, so they outlive it
   // A plain archive is read without libzip, which opens it only to word an entry's read failure.
   std::optional<std::vector<PlainZipEntry>> plain_;
-  std::vector<std::pair<std::string_view, std::uint64_t>> plainNames_;  // sorted by name
+  // Sorted by name, made when a name is not where it is likely to be.
+  mutable std::vector<std::pair<std::string_view, std::uint64_t>> plainNames_;
   ZipArchive archive_;
   std::shared_ptr<const Index> index_;
   // By index position: what was loaded, and what is loading (to refuse an asset that refers to

@@ -25,9 +25,10 @@ struct LoadGraph::Provision : ProvideHandle::Request, std::enable_shared_from_th
     }
   };
 
-  Provision(LoadGraph& graph, const LocationPtr& location, const std::string& type, int priority)
+  Provision(LoadGraph& graph, const Key& found, const LocationPtr& location,
+            const std::string& type, int priority)
       : Request(graph.catalog_, location, type),
-        key(*this->location, this->type),
+        key(*this->location, this->type, found.hash),
         graph(&graph),
         priority(priority) {}
 
@@ -97,6 +98,14 @@ LoadGraph::Key::Key(const IResourceLocation& location, std::string_view type)
   }
 }
 
+LoadGraph::Key::Key(const IResourceLocation& location, std::string_view type, std::size_t hash)
+    : providerId(location.ProviderId()),
+      internalId(location.InternalId()),
+      primaryKey(location.PrimaryKey()),
+      type(type),
+      dependencyHash(location.DependencyHashCode()),
+      hash(hash) {}
+
 bool LoadGraph::Key::operator==(const Key& other) const {
   return hash == other.hash && dependencyHash == other.dependencyHash &&
          providerId == other.providerId && internalId == other.internalId &&
@@ -134,12 +143,13 @@ std::shared_ptr<AsyncOperation> LoadGraph::Load(const LocationPtr& location,
 
 LoadGraph::ProvisionPtr LoadGraph::Provide(const LocationPtr& location, const std::string& type,
                                            int priority) {
-  if (auto found = provisions_.find(Key(*location, type)); found != provisions_.end()) {
+  const Key key(*location, type);
+  if (auto found = provisions_.find(key); found != provisions_.end()) {
     ++found->second->refCount;
     Raise(found->second, priority);
     return found->second;
   }
-  auto provision = std::make_shared<Provision>(*this, location, type, priority);
+  auto provision = std::make_shared<Provision>(*this, key, location, type, priority);
   provisions_.emplace(provision->key, provision);
   Start(provision);
   return provision;

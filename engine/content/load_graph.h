@@ -50,6 +50,8 @@ class LoadGraph {
   // with its hash worked out once.
   struct Key {
     Key(const IResourceLocation& location, std::string_view type);
+    // The same key over other storage of the same texts.
+    Key(const IResourceLocation& location, std::string_view type, std::size_t hash);
     bool operator==(const Key& other) const;
 
     std::string_view providerId;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <any>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,7 +37,8 @@ class ProvideHandle {
     ContentCatalog* catalog;
     LocationPtr location;
     std::string type;
-    std::vector<std::any> dependencyResults;
+    // The results as their dependencies' own loads hold them.
+    std::vector<std::reference_wrapper<const std::any>> dependencyResults;
     bool completed = false;
 
    protected:
@@ -49,7 +51,9 @@ class ProvideHandle {
   const IResourceLocation& Location() const { return *state_->location; }
   const LocationPtr& LocationShared() const { return state_->location; }
   const std::string& Type() const { return state_->type; }
-  const std::vector<std::any>& DependencyResults() const { return state_->dependencyResults; }
+  const std::vector<std::reference_wrapper<const std::any>>& DependencyResults() const {
+    return state_->dependencyResults;
+  }
   ContentCatalog& Catalog() const { return *state_->catalog; }
   void Complete(Expected<std::any> result) const;
 
