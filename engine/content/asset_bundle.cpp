@@ -183,7 +183,6 @@ void AssetBundle::ReadIndex() {
 void AssetBundle::Reserve(Index& index, std::size_t count) {
   index.entries.reserve(count);
   index.positions.reserve(count);
-  index.byFileName.reserve(count);
 }
 
 void AssetBundle::TakeName(const std::string& name) {
@@ -210,10 +209,6 @@ void AssetBundle::AddToIndex(Index& index, std::string name, std::string type,
   const std::string_view stored =
       index.entries.emplace_back(IndexEntry{std::move(name), std::move(type), *found}).name;
   index.positions.emplace(stored, position);
-  if (const size_t slash = stored.rfind('/'); slash != std::string_view::npos) {
-    auto [named, isNew] = index.byFileName.emplace(stored.substr(slash + 1), position);
-    if (!isNew) named->second = kAmbiguous;
-  }
 }
 
 std::vector<std::uint8_t> AssetBundle::ReadEntry(std::uint64_t entry) {
@@ -231,8 +226,18 @@ std::optional<std::size_t> AssetBundle::Find(const std::string& name) const {
   if (auto found = index_->positions.find(name); found != index_->positions.end()) {
     return found->second;
   }
-  auto named = index_->byFileName.find(name);
-  if (named == index_->byFileName.end() || named->second == kAmbiguous) return std::nullopt;
+  if (!index_->byFileName) {
+    auto& byFileName = index_->byFileName.emplace();
+    for (std::size_t position = 0; position < index_->entries.size(); ++position) {
+      const std::string_view stored = index_->entries[position].name;
+      if (const size_t slash = stored.rfind('/'); slash != std::string_view::npos) {
+        auto [named, isNew] = byFileName.emplace(stored.substr(slash + 1), position);
+        if (!isNew) named->second = kAmbiguous;
+      }
+    }
+  }
+  auto named = index_->byFileName->find(name);
+  if (named == index_->byFileName->end() || named->second == kAmbiguous) return std::nullopt;
   return named->second;
 }
 

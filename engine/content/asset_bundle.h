@@ -90,9 +90,11 @@ class AssetBundle : public Object {
   // loader that unloads the bundle leaves the entry it reads in place.
   struct Index {
     std::vector<IndexEntry> entries;
-    // Both view the entries' names.
+    // Both view the entries' names; the file names are gathered on the first lookup that
+    // misses a full name.
     std::unordered_map<std::string_view, std::size_t> positions;
-    std::unordered_map<std::string_view, std::size_t> byFileName;  // kAmbiguous when shared
+    mutable std::optional<std::unordered_map<std::string_view, std::size_t>>
+        byFileName;  // kAmbiguous when shared
     bool inNameOrder = true;
   };
 

@@ -92,10 +92,9 @@ LoadGraph::Key::Key(const IResourceLocation& location, std::string_view type)
       type(type),
       dependencyHash(location.DependencyHashCode()),
       hash(static_cast<std::uint32_t>(dependencyHash)) {
+  // Locations of one id with other providers or keys are rare enough to share a bucket.
   const std::hash<std::string_view> text;
-  for (std::string_view part : {providerId, internalId, primaryKey, type}) {
-    hash = hash * 0x9E3779B97F4A7C15ull + text(part);
-  }
+  hash = (hash * 0x9E3779B97F4A7C15ull + text(internalId)) * 0x9E3779B97F4A7C15ull + text(type);
 }
 
 LoadGraph::Key::Key(const IResourceLocation& location, std::string_view type, std::size_t hash)
