@@ -4,8 +4,6 @@
 //   bytes.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <lua.hpp>
@@ -13,6 +11,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "bench/alternating.h"
 #include "bench/bench_folder.h"
 #include "engine/content/content_catalog.h"
 #include "engine/content/pack/content_builder.h"
@@ -34,13 +33,6 @@ const bench::BenchFolder& RunFolder() {
 }
 
 fs::path BenchFolder(const char* name) { return RunFolder().Sub(name); }
-
-double Median(std::vector<double> values) {
-  if (values.empty()) return 0;
-  auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
-  std::nth_element(values.begin(), middle, values.end());
-  return *middle;
-}
 
 // A world whose host has an open state (an empty preload creates it) and a dispatcher.
 struct HostWorld {
@@ -88,32 +80,15 @@ void BM_RawPcallOfTheDispatcher(benchmark::State& state) {
 }
 BENCHMARK(BM_RawPcallOfTheDispatcher);
 
-// The two above in alternating batches, so that a change in the machine's load falls on both
-// alike. Each side's counter is its median batch per call (a batch the scheduler interrupted
-// does not count), "ratio" their quotient.
+// The two above in alternating batches of 64, with their ratio.
 void BM_DispathcLuaEventAgainstRawPcall(benchmark::State& state) {
-  using Clock = std::chrono::steady_clock;
-  constexpr int kBatch = 64;
   HostWorld host;
   LuaManager& manager = LuaManager::Instance();
   lua_State* L = manager.LuaEnv();
   const std::vector<LuaManager::LuaEventArgument> event = SpawnEvent();
-  std::vector<double> dispatch;
-  std::vector<double> raw;
-  for (auto _ : state) {
-    const Clock::time_point start = Clock::now();
-    for (int i = 0; i < kBatch; ++i) manager.DispathcLuaEvent(event);
-    const Clock::time_point middle = Clock::now();
-    for (int i = 0; i < kBatch; ++i) RawPcall(L, state);
-    const Clock::time_point end = Clock::now();
-    dispatch.push_back(std::chrono::duration<double, std::nano>(middle - start).count() / kBatch);
-    raw.push_back(std::chrono::duration<double, std::nano>(end - middle).count() / kBatch);
-  }
-  const double dispatchNs = Median(dispatch);
-  const double rawNs = Median(raw);
-  state.counters["dispatch_ns"] = dispatchNs;
-  state.counters["raw_ns"] = rawNs;
-  state.counters["ratio"] = dispatchNs / rawNs;
+  bench::TimeAlternating(
+      state, 64, "dispatch", [&] { manager.DispathcLuaEvent(event); }, "raw",
+      [&] { RawPcall(L, state); });
 }
 BENCHMARK(BM_DispathcLuaEventAgainstRawPcall);
 

@@ -4,13 +4,13 @@
 #include <rapidjson/document.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <lua.hpp>
 
+#include "bench/alternating.h"
 #include "bench/bench_folder.h"
 #include "engine/core/json.h"
 #include "engine/core/world.h"
+#include "shell/foundation/lua_text_reader.h"
 #include "shell/foundation/lua_text_table.h"
 
 namespace {
@@ -20,7 +20,9 @@ using Common::Utils::LuaTextTable;
 
 struct Fixture {
   std::shared_ptr<LuaTextTable> table = std::make_shared<LuaTextTable>();
-  std::string luaText;   // as the Ex writer lays it out
+  // As the Ex writer lays it out and a file read hands it to the parser: decoded, its
+  // byte-order mark skipped.
+  std::string luaText;
   std::string luaChunk;  // the same as "return {...}"
   std::string json;
   fs::path folder;
@@ -47,8 +49,7 @@ const Fixture& Data() {
       f.table->Item("group_" + std::to_string(group), sub);
     }
     f.table->WriteToFileEx(f.folder / "table.txt", "Cfg");
-    std::ifstream in(f.folder / "table.txt", std::ios::binary);
-    f.luaText.assign(std::istreambuf_iterator<char>(in), {});
+    f.luaText = *Common::Utils::LuaTextReader::ReadAllText(f.folder / "table.txt");
     std::string body = f.luaText.substr(f.luaText.find('{'));
     f.luaChunk = "return " + body;
     f.json = json.dump();
@@ -78,17 +79,29 @@ void BM_LuaLoadOfTheSameText(benchmark::State& state) {
 }
 BENCHMARK(BM_LuaLoadOfTheSameText)->Unit(benchmark::kMillisecond);
 
+void RapidJsonParse(benchmark::State& state, const std::string& json) {
+  rapidjson::Document document;
+  document.Parse(json.data(), json.size());
+  if (document.HasParseError()) state.SkipWithError("the JSON did not parse");
+  benchmark::DoNotOptimize(document);
+}
+
 void BM_RapidJsonParseOfTheSameData(benchmark::State& state) {
   const Fixture& f = Data();
-  for (auto _ : state) {
-    rapidjson::Document document;
-    document.Parse(f.json.data(), f.json.size());
-    if (document.HasParseError()) state.SkipWithError("the JSON did not parse");
-    benchmark::DoNotOptimize(document);
-  }
+  for (auto _ : state) RapidJsonParse(state, f.json);
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * f.json.size()));
 }
 BENCHMARK(BM_RapidJsonParseOfTheSameData)->Unit(benchmark::kMillisecond);
+
+// The parse and rapidjson's, one of each in turn, with their ratio in processor time.
+void BM_LuaTextTableParseAgainstRapidJson(benchmark::State& state) {
+  const Fixture& f = Data();
+  bench::TimeAlternating<bench::ThreadCpuClock>(
+      state, 1, "parse",
+      [&f] { benchmark::DoNotOptimize(LuaTextTable::ParseFromStringEx(f.luaText)); }, "rapidjson",
+      [&] { RapidJsonParse(state, f.json); });
+}
+BENCHMARK(BM_LuaTextTableParseAgainstRapidJson)->Unit(benchmark::kMillisecond);
 
 void BM_LuaTextTableWrite(benchmark::State& state) {
   const Fixture& f = Data();

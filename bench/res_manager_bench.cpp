@@ -1,9 +1,10 @@
 // The resource queue against its natural peer, in one run: 10,000 requests through ResManager
 // (records, referrer, queue, pump of 100 a frame, delivery, unload) against the content catalog's
 // own loads of the same keys (load, completion, release). The difference per request is the
-// manager's overhead.
+// manager's overhead; BM_ResManagerAgainstCatalogLoads runs both in turn and reports it.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "bench/bench_folder.h"
+#include "bench/median.h"
 #include "engine/content/content_catalog.h"
 #include "engine/content/pack/content_builder.h"
 #include "engine/core/world.h"
@@ -86,22 +88,46 @@ class CatalogWorld {
   std::optional<engine::World> world_;
 };
 
+// The 10,000 requests through the manager, pumped and stepped until every one is delivered,
+// then the referrer's unload. False when not every request was delivered.
+bool RequestThroughTheManager(engine::World& world) {
+  ResManager& manager = ResManager::Instance();
+  const Common::Utils::Referrer referrer(std::string("bench"));
+  int delivered = 0;
+  for (const std::string& key : Keys()) {
+    manager.LuaAPI_ALoadSync(key, referrer,
+                             [&delivered](const engine::AsyncOperationHandle&) { ++delivered; });
+  }
+  for (int frame = 0; frame < kFrameLimit && delivered < kRequests; ++frame) {
+    manager.OnUpdate();
+    world.Step();
+  }
+  manager.AUnload(referrer);
+  return delivered == kRequests;
+}
+
+// The catalog's own loads of the same keys, stepped until every one has completed, then
+// released. False when not every load completed.
+bool LoadFromTheCatalog(engine::World& world) {
+  auto& catalog = world.Service<engine::ContentCatalog>();
+  std::vector<engine::AsyncOperationHandle> handles;
+  handles.reserve(kRequests);
+  int delivered = 0;
+  for (const std::string& key : Keys()) {
+    handles.push_back(catalog.LoadAssetAsync(key));
+    handles.back().Completed([&delivered](const engine::AsyncOperationHandle&) { ++delivered; });
+  }
+  for (int frame = 0; frame < kFrameLimit && delivered < kRequests; ++frame) world.Step();
+  for (const engine::AsyncOperationHandle& handle : handles) catalog.Release(handle);
+  return delivered == kRequests;
+}
+
 void BM_ResManagerRequests(benchmark::State& state) {
   for (auto _ : state) {
     CatalogWorld world(state);
-    ResManager& manager = ResManager::Instance();
-    const Common::Utils::Referrer referrer(std::string("bench"));
-    int delivered = 0;
-    for (const std::string& key : Keys()) {
-      manager.LuaAPI_ALoadSync(key, referrer,
-                               [&delivered](const engine::AsyncOperationHandle&) { ++delivered; });
+    if (!RequestThroughTheManager(world.World())) {
+      state.SkipWithError("not every request was delivered");
     }
-    for (int frame = 0; frame < kFrameLimit && delivered < kRequests; ++frame) {
-      manager.OnUpdate();
-      world.World().Step();
-    }
-    if (delivered != kRequests) state.SkipWithError("not every request was delivered");
-    manager.AUnload(referrer);
   }
   state.SetItemsProcessed(state.iterations() * kRequests);
 }
@@ -110,23 +136,36 @@ BENCHMARK(BM_ResManagerRequests)->Unit(benchmark::kMillisecond);
 void BM_CatalogLoadsOfTheSameKeys(benchmark::State& state) {
   for (auto _ : state) {
     CatalogWorld world(state);
-    auto& catalog = world.World().Service<engine::ContentCatalog>();
-    std::vector<engine::AsyncOperationHandle> handles;
-    handles.reserve(kRequests);
-    int delivered = 0;
-    for (const std::string& key : Keys()) {
-      handles.push_back(catalog.LoadAssetAsync(key));
-      handles.back().Completed([&delivered](const engine::AsyncOperationHandle&) { ++delivered; });
-    }
-    for (int frame = 0; frame < kFrameLimit && delivered < kRequests; ++frame) {
-      world.World().Step();
-    }
-    if (delivered != kRequests) state.SkipWithError("not every load completed");
-    for (const engine::AsyncOperationHandle& handle : handles) catalog.Release(handle);
+    if (!LoadFromTheCatalog(world.World())) state.SkipWithError("not every load completed");
   }
   state.SetItemsProcessed(state.iterations() * kRequests);
 }
 BENCHMARK(BM_CatalogLoadsOfTheSameKeys)->Unit(benchmark::kMillisecond);
+
+// The two above in turn, each in a World of its own, so that a change in the machine's load
+// falls on both alike. Counters: each side's median run in milliseconds, and the manager's
+// overhead per request in microseconds (the difference of the medians).
+void BM_ResManagerAgainstCatalogLoads(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  auto timed = [&state](bool (*side)(engine::World&), std::vector<double>& into) {
+    CatalogWorld world(state);
+    const Clock::time_point start = Clock::now();
+    if (!side(world.World())) state.SkipWithError("a side did not finish");
+    into.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+  };
+  std::vector<double> manager;
+  std::vector<double> catalog;
+  for (auto _ : state) {
+    timed(&RequestThroughTheManager, manager);
+    timed(&LoadFromTheCatalog, catalog);
+  }
+  const double managerMs = bench::Median(manager);
+  const double catalogMs = bench::Median(catalog);
+  state.counters["manager_ms"] = managerMs;
+  state.counters["catalog_ms"] = catalogMs;
+  state.counters["overhead_us"] = (managerMs - catalogMs) * 1000.0 / kRequests;
+}
+BENCHMARK(BM_ResManagerAgainstCatalogLoads)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -46,10 +46,12 @@ void AddressableAssetInfo::ExecuteLoad() {
       break;
   }
   // Every completion is offered; ExecuteCallback delivers only once the latest load is done.
-  // Held weakly, so a completion still due at shutdown cannot keep the record alive; while its
-  // handles are recorded, the record's own referrer entry holds it.
-  handler.Completed([weak = weak_from_this()](engine::AsyncOperationHandle) {
-    if (auto self = weak.lock()) self->ExecuteCallback();
+  // The record lives while it keeps the handle, and a released handle calls nothing, so the
+  // completion needs no hold of its own (and fits in place, without an allocation).
+  handler.Completed([this](engine::AsyncOperationHandle) {
+    // A callback may unload the record during delivery.
+    const std::shared_ptr<AddressableAssetInfo> hold = weak_from_this().lock();
+    ExecuteCallback();
   });
   ResManager::Instance().CreateReference(handler, Referrer::Of(*this));
 }
@@ -59,7 +61,7 @@ void AddressableAssetInfo::ExecuteCallback() {
   // Taken before delivery: a callback may request this path again (answered at once) or start
   // a new load of the record.
   const engine::AsyncOperationHandle handle = handler;
-  const std::vector<AssetCallback> waiting = std::exchange(CallBacks, {});
+  const engine::SmallList<AssetCallback> waiting = std::exchange(CallBacks, {});
   for (const AssetCallback& callBack : waiting) {
     engine::World::Current().Guarded([&] { Deliver(callBack, handle); });
   }

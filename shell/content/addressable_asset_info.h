@@ -10,6 +10,8 @@
 #include "engine/content/async_operation.h"
 #include "engine/core/object.h"
 #include "engine/core/ref.h"
+#include "engine/core/small_list.h"
+#include "shell/content/recorded_handles.h"
 
 namespace Common::Utils {
 
@@ -27,7 +29,8 @@ using CopyCallback = std::function<void(engine::Ref<engine::Object>)>;
 using AssetCallback = std::variant<HandleCallback, CopyCallback>;
 
 // The one record of an asset path: the callbacks still waiting for it, the latest load and the
-// number of referrer recordings. Its handles are recorded under the record itself.
+// number of referrer recordings. It is the referrer of its own loads, whose handles it keeps
+// itself; while it keeps any, it keeps itself alive.
 class AddressableAssetInfo : public std::enable_shared_from_this<AddressableAssetInfo> {
  public:
   AddressableAssetInfo(std::string path, AssetCallback callBack);
@@ -52,8 +55,11 @@ class AddressableAssetInfo : public std::enable_shared_from_this<AddressableAsse
   engine::AsyncOperationHandle LoadInstantiateAsync();
   engine::AsyncOperationHandle LoadAssetInstantiateAsync();
 
+  // The handles recorded under the record.
+  RecordedHandles& Recorded() { return recorded_; }
+
   AddressableAssetLoadType LoadType = AddressableAssetLoadType::LoadAsset;
-  std::vector<AssetCallback> CallBacks;
+  engine::SmallList<AssetCallback> CallBacks;
   engine::AsyncOperationHandle handler;
   std::int32_t refCount = 0;
 
@@ -62,6 +68,7 @@ class AddressableAssetInfo : public std::enable_shared_from_this<AddressableAsse
   void DeliverCopy(const CopyCallback& callBack, const engine::AsyncOperationHandle& handle) const;
 
   const std::string path_;
+  RecordedHandles recorded_;
 };
 
 }  // namespace Common::Utils

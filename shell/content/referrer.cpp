@@ -13,11 +13,16 @@ Referrer Referrer::Of(const engine::Object& object) {
   return Referrer(Identified{&object, object.Name(), object.weak_from_this().lock()});
 }
 
-Referrer Referrer::Of(const AddressableAssetInfo& info) {
-  // Records key the manager's handle lists by the thousand: their path is read, not copied.
+Referrer Referrer::Of(AddressableAssetInfo& info) {
+  // Made for every load and unload of a record: its path is read, not copied.
   std::shared_ptr<const void> keepAlive = info.weak_from_this().lock();
-  if (!keepAlive) return Referrer(Identified{&info, info.Path(), nullptr});
-  return Referrer(Identified{&info, {}, std::move(keepAlive), &info.Path()});
+  if (!keepAlive) return Referrer(Identified{&info, info.Path(), nullptr, nullptr, &info});
+  return Referrer(Identified{&info, {}, std::move(keepAlive), &info.Path(), &info});
+}
+
+AddressableAssetInfo* Referrer::Record() const {
+  const auto* identified = std::get_if<Identified>(&value_);
+  return identified ? identified->record : nullptr;
 }
 
 Referrer Referrer::Identity(const void* identity, std::string display,

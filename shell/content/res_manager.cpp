@@ -15,14 +15,15 @@ engine::ContentCatalog& Catalog() {
 }
 
 // Releasing an invalid handle does nothing.
-void ReleaseAll(const std::vector<engine::AsyncOperationHandle>& handles) {
+template <class Handles>
+void ReleaseAll(const Handles& handles) {
   for (const engine::AsyncOperationHandle& handle : handles) handle.Release();
 }
 
 }  // namespace
 
 void ResManager::Init() {
-  m_dictObjectAssets = {};
+  m_dictObjectAssets.clear();
   m_listGlobalAssets = {};
   _dicAssetInfo = {};
   RegisterSpriteAtlasHandler();
@@ -73,8 +74,10 @@ void ResManager::CreateReference(const engine::AsyncOperationHandle& handle,
                                  const Referrer& referrer) {
   if (referrer.IsEmpty()) {
     m_listGlobalAssets.push_back(handle);
+  } else if (AddressableAssetInfo* record = referrer.Record()) {
+    record->Recorded().Add(m_handleChain, handle, record->weak_from_this().lock());
   } else {
-    m_dictObjectAssets[referrer].push_back(handle);
+    m_dictObjectAssets[referrer].Add(m_handleChain, handle);
   }
 }
 
@@ -102,9 +105,8 @@ void ResManager::AUnload(const Referrer& referrer, bool verbose) {
 
 void ResManager::AUnloadAll() {
   // Taken out first, so a provider's release that calls back in finds the lists already empty.
-  for (const auto& [referrer, handles] : std::exchange(m_dictObjectAssets, {})) {
-    ReleaseAll(handles);
-  }
+  const auto referrers = std::exchange(m_dictObjectAssets, {});
+  for (const RecordedHandles::Taken& taken : m_handleChain.TakeAll()) ReleaseAll(taken.handles);
   ReleaseAll(std::exchange(m_listGlobalAssets, {}));
 }
 
@@ -141,8 +143,9 @@ void ResManager::UnloadAssetInfos(const Referrer& referrer, bool verbose) {
   auto found = m_dictReferAssetInfo.find(referrer);
   if (found == m_dictReferAssetInfo.end()) return;
   if (verbose) engine::LogInfo("AUnload Found : " + referrer.ToString() + " in assetInfoList");
-  // A copy: releasing a record unloads it as a referrer, which edits the maps.
-  const std::vector<AssetInfoPtr> infos = found->second;
+  // Taken out: releasing a record unloads it as a referrer, which edits the maps. Whatever is
+  // counted under the referrer meanwhile goes with its entry below, as it would from the list.
+  const std::vector<AssetInfoPtr> infos = std::move(found->second);
   for (const AssetInfoPtr& info : infos) {
     info->DecrRefCount();
     auto current = m_dictAddressableAssetInfo.find(info->Path());
@@ -155,18 +158,26 @@ void ResManager::UnloadAssetInfos(const Referrer& referrer, bool verbose) {
 }
 
 void ResManager::UnloadHandles(const Referrer& referrer, bool verbose) {
-  auto found = m_dictObjectAssets.find(referrer);
-  if (found == m_dictObjectAssets.end()) return;
+  AddressableAssetInfo* record = referrer.Record();
+  RecordedHandles* list = record ? &record->Recorded() : nullptr;
+  if (!record) {
+    auto found = m_dictObjectAssets.find(referrer);
+    if (found != m_dictObjectAssets.end()) list = &found->second;
+  }
+  // A record has a list while it keeps handles; another referrer while its entry exists.
+  if (!list || (record && !list->IsLinked())) return;
   if (verbose) engine::LogInfo("AUnload Found2 : " + referrer.ToString() + " in handleList");
-  const std::vector<engine::AsyncOperationHandle> handles = found->second;
-  for (const engine::AsyncOperationHandle& handle : handles) {
+  // Taken out, with the record it holds alive, before any release can call back in.
+  const RecordedHandles::Taken taken = list->Take();
+  for (const engine::AsyncOperationHandle& handle : taken.handles) {
     if (verbose) {
       engine::LogInfo("AUnload Found22 : " + referrer.ToString() + " ## " +
                       (handle.IsValid() ? "True" : "False"));
     }
     handle.Release();
   }
-  m_dictObjectAssets.erase(referrer);
+  // A record keeps what was recorded under it meanwhile, as it keeps its later loads.
+  if (!record) m_dictObjectAssets.erase(referrer);
 }
 
 }  // namespace Common::Utils

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <typeinfo>
+#include <unordered_map>
 #include <variant>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "shell/content/addressable_asset_info.h"
 #include "shell/content/asset_info.h"
 #include "shell/content/catalog/catalog_ex.h"
+#include "shell/content/recorded_handles.h"
 #include "shell/content/referrer.h"
 #include "shell/foundation/singleton.h"
 
@@ -203,8 +205,11 @@ class ResManager : public Common::Template::Singleton<ResManager> {
   void Release(const engine::AsyncOperationHandle& handle);
   void AUnloadUnused();
 
-  // Every record keys its own handles here and leaves when released, so entries go one by one.
-  engine::StableDictionary<Referrer, std::vector<engine::AsyncOperationHandle>> m_dictObjectAssets;
+  // Declared first, so it outlives every list and record it links.
+  RecordedHandles::Chain m_handleChain;
+  // The handle lists of referrers other than records, which keep their own. Entries stay in
+  // place, as the chain links them.
+  std::unordered_map<Referrer, RecordedHandles> m_dictObjectAssets;
   std::vector<engine::AsyncOperationHandle> m_listGlobalAssets;
   engine::Dictionary<Referrer, std::vector<AssetInfoPtr>> m_dictReferAssetInfo;
   // Keyed by the record's own path, which lives as long as the entry holds the record.

@@ -51,7 +51,7 @@ TEST_F(ResManagerSyncTest, LoadsInsideTheCallUnderTheKeyItself) {
   ASSERT_TRUE(text);
   EXPECT_EQ(text->Text(), "hello");
   EXPECT_EQ(Recorded(kText), 1u);
-  const auto handle = manager().m_dictObjectAssets[kText].front();
+  const auto handle = manager().m_dictObjectAssets[kText].List()[0];
   manager().AUnload(kText);
   EXPECT_FALSE(handle.IsValid());
 

@@ -32,6 +32,9 @@ using engine::SceneObject;
 constexpr const char* kText = "Assets/Text/Hello.txt";
 constexpr const char* kPrefab = "Assets/Prefabs/Unit.prefab";
 constexpr const char* kMissing = "Assets/Missing.txt";
+// More texts, for tests that tell releases apart.
+constexpr const char* kTexts[] = {"Assets/Text/One.txt", "Assets/Text/Two.txt",
+                                  "Assets/Text/Three.txt", "Assets/Text/Four.txt"};
 
 // Texts and template prefabs from memory, named by the location's internal id. A deferred
 // provider holds its answers until the test gives them.
@@ -46,7 +49,10 @@ class FixtureProvider : public engine::IResourceProvider {
       Answer(handle);
     }
   }
-  void Release(const engine::IResourceLocation&, const std::any&) override { ++released; }
+  void Release(const engine::IResourceLocation& location, const std::any&) override {
+    ++released;
+    releasedIds.push_back(location.InternalId());
+  }
 
   static void Answer(const engine::ProvideHandle& handle) {
     const engine::IResourceLocation& location = handle.Location();
@@ -65,6 +71,7 @@ class FixtureProvider : public engine::IResourceProvider {
   std::vector<engine::ProvideHandle> pending;
   int provided = 0;
   int released = 0;
+  std::vector<std::string> releasedIds;
 
  private:
   std::string id_ = "Test.FixtureProvider";
@@ -81,6 +88,10 @@ class ResManagerTest : public ::testing::Test {
     locations->Add(kPrefab, std::make_shared<engine::ResourceLocation>(
                                 kPrefab, "Unit", provider->ProviderId(),
                                 engine::ContentCatalog::kSceneObjectType));
+    for (const char* key : kTexts) {
+      locations->Add(key, std::make_shared<engine::ResourceLocation>(
+                              key, key, provider->ProviderId(), "TextAsset"));
+    }
     catalog.AddResourceLocator(locations);
   }
 
@@ -92,9 +103,12 @@ class ResManagerTest : public ::testing::Test {
   }
 
   static std::vector<AsyncOperationHandle> HandlesOf(const Referrer& referrer) {
+    const Common::Utils::RecordedHandles* recorded = nullptr;
+    if (AddressableAssetInfo* record = referrer.Record()) recorded = &record->Recorded();
     auto found = Res().m_dictObjectAssets.find(referrer);
-    return found == Res().m_dictObjectAssets.end() ? std::vector<AsyncOperationHandle>{}
-                                                   : found->second;
+    if (found != Res().m_dictObjectAssets.end()) recorded = &found->second;
+    if (!recorded) return {};
+    return {recorded->List().begin(), recorded->List().end()};
   }
 
   static HandleCallback Collect(std::vector<AsyncOperationHandle>& into) {
@@ -312,6 +326,7 @@ TEST_F(ResManagerTest, AfterUnloadAllAFormerlyLoadedPathIsQueuedAndLoadedAgain) 
   Res().AUnloadAll();
   EXPECT_FALSE(record->handler.IsValid());
   EXPECT_TRUE(Res().m_dictObjectAssets.empty());
+  EXPECT_TRUE(HandlesOf(Referrer::Of(*record)).empty());
   EXPECT_EQ(provider->released, 1);
   EXPECT_EQ(Record(kText), record);
 
@@ -323,6 +338,35 @@ TEST_F(ResManagerTest, AfterUnloadAllAFormerlyLoadedPathIsQueuedAndLoadedAgain) 
   ASSERT_EQ(got.size(), 2u);
   EXPECT_TRUE(got[1].IsDone());
   EXPECT_EQ(provider->provided, 2);
+}
+
+TEST_F(ResManagerTest, UnloadAllReleasesInTheOrderReferrersAndRecordsFirstRecordedAHandle) {
+  Res().ALoadAsync(kTexts[0], "A");
+  Res().LuaAPI_ALoadSync(kTexts[1], "B", nullptr);
+  Frame();  // the record of kTexts[1] records its load now, after "A" and before "C"
+  Res().ALoadAsync(kTexts[2], "C");
+  Res().ALoadAsync(kTexts[3], Referrer());
+  Res().ALoadAsync(kText, "A");
+
+  Res().AUnloadAll();
+  EXPECT_EQ(provider->releasedIds,
+            (std::vector<std::string>{kTexts[0], "Hello", kTexts[1], kTexts[2], kTexts[3]}));
+}
+
+TEST_F(ResManagerTest, ARecordNobodyHoldsLivesOnItsLoadUntilUnloadAll) {
+  std::vector<AsyncOperationHandle> got;
+  Res().LuaAPI_ALoadSync(kText, "A", Collect(got));
+  const std::weak_ptr<AddressableAssetInfo> record = Record(kText);
+  Res().AUnload("A");
+  Frame();
+  Frame();
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_TRUE(got[0].IsDone());
+  EXPECT_FALSE(record.expired());
+
+  Res().AUnloadAll();
+  EXPECT_TRUE(record.expired());
+  EXPECT_FALSE(got[0].IsValid());
 }
 
 TEST_F(ResManagerTest, RequestsWithoutCallbackLoadAndTheOthersAreDelivered) {

@@ -10,7 +10,7 @@
 #include <unordered_set>
 
 #if defined(__SSE2__)
-#include <tmmintrin.h>
+#include <immintrin.h>
 #endif
 
 #include "engine/core/file_io.h"
@@ -108,7 +108,9 @@ constexpr std::array<unsigned char, 256> kStripClasses = [] {
   return classes;
 }();
 
+#if !defined(__SSE2__)
 bool IsStop(char c) { return c == ',' || c == '=' || c == '{'; }
+#endif
 bool IsQuote(char c) { return c == '"' || c == '\''; }
 
 #if defined(__SSE2__)
@@ -165,6 +167,32 @@ __attribute__((target("ssse3"))) std::size_t PackPlainBlocks(std::string_view te
   }
   return at;
 }
+
+bool HasByteCompress() {
+  static const bool has = __builtin_cpu_supports("avx512bw") != 0 &&
+                          __builtin_cpu_supports("avx512vbmi2") != 0 &&
+                          __builtin_cpu_supports("popcnt") != 0;
+  return has;
+}
+
+// PackPlainBlocks' work sixty-four bytes at a time, where the processor packs bytes by a mask in
+// one instruction. Stops at a block holding a hyphen or a byte above ASCII, or sixty-four bytes
+// before the end; each store writes sixty-four bytes, never past the position read.
+__attribute__((target("avx512f,avx512bw,avx512vbmi2,popcnt"))) std::size_t PackWideBlocks(
+    std::string_view text, std::size_t at, char*& written) {
+  for (; at + 64 <= text.size(); at += 64) {
+    const __m512i bytes = _mm512_loadu_si512(text.data() + at);
+    const __mmask64 look =
+        _mm512_movepi8_mask(bytes) | _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('-'));
+    if (look != 0) break;
+    const __mmask64 controls = _mm512_cmplt_epu8_mask(
+        _mm512_sub_epi8(bytes, _mm512_set1_epi8(0x09)), _mm512_set1_epi8(0x0D - 0x09 + 1));
+    const __mmask64 keep = ~(controls | _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8(' ')));
+    _mm512_storeu_si512(written, _mm512_maskz_compress_epi8(keep, bytes));
+    written += _mm_popcnt_u64(keep);
+  }
+  return at;
+}
 #endif
 
 // Copies ASCII bytes from `at` on to `written`, dropping ASCII white space, up to the first
@@ -172,6 +200,7 @@ __attribute__((target("ssse3"))) std::size_t PackPlainBlocks(std::string_view te
 // at a time where the machine allows. Returns the position reached.
 std::size_t CopyPlain(std::string_view text, std::size_t at, char*& written) {
 #if defined(__SSE2__)
+  if (HasByteCompress()) at = PackWideBlocks(text, at, written);
   if (HasByteShuffle()) at = PackPlainBlocks(text, at, written);
 #endif
   for (; at < text.size(); ++at) {
@@ -207,13 +236,15 @@ void ForEachBrace(std::string_view text, Visit&& visit) {
 
 }  // namespace
 
-std::string LuaTextReader::Strip(std::string_view text) { return Prepare(text)->text; }
+std::string LuaTextReader::Strip(std::string_view text) {
+  return std::string(Prepare(text)->Text());
+}
 
 std::shared_ptr<ParsedText> LuaTextReader::Prepare(std::string_view text) {
   auto prepared = std::make_shared<ParsedText>();
-  std::string& out = prepared->text;
-  out.assign(text.size(), '\0');
-  char* written = out.data();
+  prepared->bytes = std::make_unique_for_overwrite<char[]>(text.size());
+  char* const out = prepared->bytes.get();
+  char* written = out;
   std::size_t lastClose = kNone;
   bool lastCloseFound = false;
   // Once a "--" finds no comment, none can follow: only the last line lacks a line feed.
@@ -242,13 +273,15 @@ std::shared_ptr<ParsedText> LuaTextReader::Prepare(std::string_view text) {
     }
     const auto [code, length] = DecodeAt(text, at);
     if (!IsSpace(code)) {
+      const auto position = static_cast<std::size_t>(written - out);
+      if (prepared->highBegin >= prepared->highEnd) prepared->highBegin = position;
+      prepared->highEnd = position + length;
       std::memcpy(written, text.data() + at, length);
       written += length;
-      prepared->ascii = false;
     }
     at += length;
   }
-  out.resize(static_cast<std::size_t>(written - out.data()));
+  prepared->size = static_cast<std::size_t>(written - out);
   return prepared;
 }
 
@@ -290,7 +323,7 @@ std::uint64_t LuaTextReader::Utf16Length(std::string_view text) {
 }
 
 std::uint64_t LuaTextReader::Utf16Length(const ParsedText& source, std::string_view body) {
-  return source.ascii ? body.size() : Utf16Length(body);
+  return source.IsAscii(body) ? body.size() : Utf16Length(body);
 }
 
 void LuaTextReader::Parse(LuaTextTable& top, const std::shared_ptr<ParsedText>& source,
@@ -306,37 +339,85 @@ LuaTextReader::LuaTextReader(LuaTextTable& top, const std::shared_ptr<ParsedText
       source_(source),
       text_(body),
       braces_(std::move(braces)),
-      oneUnitPerByte_(source->ascii || OneUnitPerByte(body)),
+      oneUnitPerByte_(source->IsAscii(body) || OneUnitPerByte(body)),
       reporting_(static_cast<bool>(top.m_pParseUpdate)) {}
 
-// Inlined into the walk: it runs at every stop.
-[[gnu::always_inline]] inline std::size_t LuaTextReader::NextStop(std::size_t at, std::size_t end,
-                                                                  bool& oddQuotes) const {
+void LuaTextReader::LoadBlock(std::size_t base) {
+  block_.base = base;
+  const char* data = text_.data() + base;
+  const std::size_t available = std::min(kBlock, text_.size() - base);
+  // The last block is read from a copy padded with bytes that are neither stops nor quotes.
+  std::array<char, kBlock> padded;
+  if (available < kBlock) {
+    padded.fill('\0');
+    std::memcpy(padded.data(), data, available);
+    data = padded.data();
+  }
+  std::uint64_t stops = 0;
+  std::uint64_t quotes = 0;
 #if defined(__SSE2__)
-  // Sixteen at a time while they lie inside the text. A block may reach past `end`: a stop found
-  // there ends the walk all the same, and the quotes before it no longer matter.
-  for (; at < end && at + 16 <= text_.size(); at += 16) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text_.data() + at));
+  for (std::size_t at = 0; at < kBlock; at += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
     __m128i stop = _mm_cmpeq_epi8(bytes, _mm_set1_epi8(','));
     stop = _mm_or_si128(stop, _mm_cmpeq_epi8(bytes, _mm_set1_epi8('=')));
     stop = _mm_or_si128(stop, _mm_cmpeq_epi8(bytes, _mm_set1_epi8('{')));
     const __m128i quote = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')),
                                        _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\'')));
-    const auto stops = static_cast<unsigned>(_mm_movemask_epi8(stop));
-    const auto quotes = static_cast<unsigned>(_mm_movemask_epi8(quote));
-    if (stops != 0) {
-      const auto found = static_cast<unsigned>(__builtin_ctz(stops));
-      oddQuotes ^= __builtin_parity(quotes & ((1u << found) - 1)) != 0;
-      return at + found;
-    }
-    oddQuotes ^= __builtin_parity(quotes) != 0;
+    stops |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(stop))) << at;
+    quotes |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(quote))) << at;
+  }
+#else
+  for (std::size_t at = 0; at < kBlock; ++at) {
+    stops |= static_cast<std::uint64_t>(IsStop(data[at])) << at;
+    quotes |= static_cast<std::uint64_t>(IsQuote(data[at])) << at;
   }
 #endif
-  for (; at < end; ++at) {
-    if (IsStop(text_[at])) return at;
-    oddQuotes ^= IsQuote(text_[at]);
+  block_.stops = stops;
+  block_.quotes = quotes;
+}
+
+// Inlined into the walk: it runs at every stop.
+[[gnu::always_inline]] inline std::size_t LuaTextReader::NextStop(std::size_t at, std::size_t end,
+                                                                  bool& oddQuotes) {
+  while (at < end) {
+    const std::size_t base = at & ~(kBlock - 1);
+    if (base != block_.base) LoadBlock(base);
+    const std::size_t shift = at - base;
+    const std::uint64_t stops = block_.stops >> shift;
+    const std::uint64_t quotes = block_.quotes >> shift;
+    if (stops != 0) {
+      // A stop at or past `end` ends the walk all the same; the quotes before it no longer matter.
+      const auto found = static_cast<std::size_t>(__builtin_ctzll(stops));
+      oddQuotes ^= __builtin_parityll(quotes & ((std::uint64_t{1} << found) - 1)) != 0;
+      return at + found;
+    }
+    oddQuotes ^= __builtin_parityll(quotes) != 0;
+    at = base + kBlock;
   }
   return at;
+}
+
+[[gnu::always_inline]] inline std::string_view LuaTextReader::Key(std::size_t begin,
+                                                                  std::size_t end) const {
+  const char* data = text_.data();
+  std::size_t left = begin;
+  while (left < end && (data[left] == '[' || data[left] == '"')) ++left;
+  std::size_t right = end;
+  while (right > begin && (data[right - 1] == ']' || data[right - 1] == '"')) --right;
+  // Skips that cross, as in [""], leave the empty key.
+  return left < right ? std::string_view(data + left, right - left) : std::string_view();
+}
+
+[[gnu::always_inline]] inline std::string_view LuaTextReader::Scalar(std::size_t begin,
+                                                                     std::size_t end) const {
+  const char* data = text_.data();
+  std::size_t first = begin;
+  while (first < end && !IsQuote(data[first])) ++first;
+  if (first == end) return {data + begin, end - begin};
+  std::size_t last = end - 1;
+  while (!IsQuote(data[last])) --last;
+  const std::size_t stop = first < last ? last : end;
+  return {data + first + 1, stop - first - 1};
 }
 
 std::uint64_t LuaTextReader::Walk(std::size_t begin, std::size_t end, LuaTextTable* table) {
@@ -373,7 +454,7 @@ std::uint64_t LuaTextReader::Walk(std::size_t begin, std::size_t end, LuaTextTab
     if (c == ',') {
       // An odd number of quotes means the comma lies inside a string: the token runs on.
       if (!oddQuotes) {
-        if (table) pending_.push_back({key, tokenStart, i});
+        if (table) pending_.push_back({key, Scalar(tokenStart, i)});
         key = {};
         startToken(i + 1);
         if (reporting) countSegment(i + 1);
@@ -430,15 +511,11 @@ std::uint64_t LuaTextReader::Walk(std::size_t begin, std::size_t end, LuaTextTab
 }
 
 void LuaTextReader::StoreScalars(LuaTextTable& table, std::size_t from) {
-  table.m_dictValue.Reserve(pending_.size() - from);
-  for (std::size_t at = from; at < pending_.size(); ++at) {
-    const Pending& scalar = pending_[at];
-    if (table.m_dictValue.AddBorrowedIfAbsent(scalar.key, [this, &scalar] {
-          return SlotText::Borrowed(Scalar(scalar.tokenBegin, scalar.tokenEnd));
-        })) {
-      ++table.m_iTotalWrite;
-    }
-  }
+  const Pending* scalars = pending_.data() + from;
+  table.m_iTotalWrite += static_cast<std::int64_t>(table.m_dictValue.FillBorrowed(
+      pending_.size() - from, source_->arena, [scalars](std::size_t k) {
+        return std::pair(scalars[k].key, SlotText::Borrowed(scalars[k].value));
+      }));
   pending_.resize(from);
 }
 
@@ -450,26 +527,6 @@ std::size_t LuaTextReader::CloseOf(std::size_t open, std::size_t end) const {
                                          std::size_t at) { return brace.first < at; });
   const std::size_t close = found->second;
   return close < end ? close : end - 1;
-}
-
-std::string_view LuaTextReader::Key(std::size_t begin, std::size_t end) const {
-  std::size_t left = begin;
-  while (left < end && (text_[left] == '[' || text_[left] == '"')) ++left;
-  std::size_t right = end;
-  while (right > begin && (text_[right - 1] == ']' || text_[right - 1] == '"')) --right;
-  // Skips that cross, as in [""], leave the empty key.
-  return left < right ? text_.substr(left, right - left) : std::string_view();
-}
-
-std::string_view LuaTextReader::Scalar(std::size_t begin, std::size_t end) const {
-  const auto isQuote = [this](std::size_t at) { return text_[at] == '"' || text_[at] == '\''; };
-  std::size_t first = begin;
-  while (first < end && !isQuote(first)) ++first;
-  if (first == end) return text_.substr(begin, end - begin);
-  std::size_t last = end - 1;
-  while (!isQuote(last)) --last;
-  const std::size_t stop = first < last ? last : end;
-  return text_.substr(first + 1, stop - first - 1);
 }
 
 std::string_view LuaTextReader::MadeKey(std::uint64_t number) {

@@ -18,11 +18,24 @@ namespace Common::Utils {
 // A stripped text and the keys its parse made up (the numbers of keyless sub-tables): the bytes
 // that the keys and scalars of every table parsed from it borrow. Those tables keep it alive.
 struct ParsedText {
-  std::string text;
-  // Whether the text is all ASCII, so that its lengths in UTF-16 units are its lengths in bytes.
-  bool ascii = true;
+  // Written once by the strip, never read before it is written: not filled beforehand.
+  std::unique_ptr<char[]> bytes;
+  std::size_t size = 0;
+  // Every byte above ASCII lies in [highBegin, highEnd): lengths in UTF-16 units of a part
+  // outside it are its lengths in bytes.
+  std::size_t highBegin = 0;
+  std::size_t highEnd = 0;
   // madeKeys[k] is the decimal text of k + 1; a deque, so earlier ones never move.
   std::deque<std::string> madeKeys;
+  // The slots and indexes of the parsed tables' scalars, until a change makes one grow.
+  Arena arena;
+
+  std::string_view Text() const { return {bytes.get(), size}; }
+  // Whether `part`, a part of Text(), is all ASCII.
+  bool IsAscii(std::string_view part) const {
+    const auto begin = static_cast<std::size_t>(part.data() - bytes.get());
+    return highBegin >= highEnd || begin + part.size() <= highBegin || begin >= highEnd;
+  }
 };
 
 // The reading half of LuaTextTable: preprocessing, file decoding and the single-pass walk.
@@ -65,7 +78,8 @@ class LuaTextReader {
   std::string_view MadeKey(std::uint64_t number);
   // The first ",", "=" or "{" from `at` on, or a position at or past `end` when none lies before
   // it; flips `oddQuotes` for every quote character, double or single, passed on the way.
-  std::size_t NextStop(std::size_t at, std::size_t end, bool& oddQuotes) const;
+  std::size_t NextStop(std::size_t at, std::size_t end, bool& oddQuotes);
+  void LoadBlock(std::size_t base);
   // The UTF-16 code units of text_[begin, end).
   std::uint64_t Units(std::size_t begin, std::size_t end) const;
   void ReportRange(std::size_t begin, std::size_t end, std::uint64_t units);
@@ -85,11 +99,18 @@ class LuaTextReader {
   // table stores them once its body is done, into an index sized for them all at once.
   struct Pending {
     std::string_view key;
-    // The scalar's token, the text before its comma.
-    std::size_t tokenBegin;
-    std::size_t tokenEnd;
+    std::string_view value;
   };
   std::vector<Pending> pending_;
+  // The stops (",", "=", "{") and the quote characters of one block of the body, a bit per byte:
+  // found once for all the walks that pass through it.
+  static constexpr std::size_t kBlock = 64;
+  struct Block {
+    std::size_t base = SIZE_MAX;
+    std::uint64_t stops = 0;
+    std::uint64_t quotes = 0;
+  };
+  Block block_;
   std::uint64_t count_ = 0;
 };
 

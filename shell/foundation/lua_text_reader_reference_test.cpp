@@ -194,6 +194,27 @@ TEST(LuaTextReaderReference, AgreesOnWellFormedTablesWithRepeatedKeys) {
   }
 }
 
+// Text above ASCII before, after or inside a table, so that only some parts of the stripped text
+// count one unit per byte.
+TEST(LuaTextReaderReference, AgreesWhereOnlyPartsOfTheTextAreAscii) {
+  std::mt19937 random(11);
+  for (int round = 0; round < 200; ++round) {
+    const std::string body = RandomTable(random, 3);
+    std::string inside = body;
+    for (int piece = 0; piece <= round % 3; ++piece) {
+      inside.insert(std::uniform_int_distribution<std::size_t>(0, inside.size())(random),
+                    piece % 2 ? "\xE2\x82\xAC" : "\xF0\x9F\x98\x80");
+    }
+    for (const std::string& text : {"\xEF\xBB\xBF"
+                                    "Cfg = " +
+                                        body + "\n",
+                                    "Cfg\xC3\xA9 = " + body + " --\xF0\x9F\x98\x80", inside}) {
+      ExpectSameAsReference(text);
+      if (round % 10 == 0) ExpectSameProgressAsReference(text);
+    }
+  }
+}
+
 TEST(LuaTextReaderReference, AgreesOnDeepNestingAndUnmatchedBraces) {
   for (const int depth : {1, 2, 50, LuaTextTable::kMaxDepth, LuaTextTable::kMaxDepth + 1}) {
     ExpectSameAsReference(std::string(depth, '{') + std::string(depth, '}'));

@@ -48,7 +48,7 @@ void LuaTextTable::Thread(std::thread thread) {
 
 std::shared_ptr<LuaTextTable> LuaTextTable::ParseFromString(std::string_view _lstr) {
   std::shared_ptr<ParsedText> source = LuaTextReader::Prepare(_lstr);
-  const std::string_view body = source->text;
+  const std::string_view body = source->Text();
   return _ParseFromString(std::move(source), body);
 }
 
@@ -72,7 +72,7 @@ std::shared_ptr<LuaTextTable> LuaTextTable::ParseFromFileEx(
 
 std::shared_ptr<ParseResult> LuaTextTable::ParseFromStringAsync(std::string_view _lstr) {
   std::shared_ptr<ParsedText> source = LuaTextReader::Prepare(_lstr);
-  const std::string_view body = source->text;
+  const std::string_view body = source->Text();
   return StartParse(std::move(source), body);
 }
 
@@ -112,13 +112,13 @@ std::shared_ptr<LuaTextTable> LuaTextTable::_ParseFromString(std::shared_ptr<Par
 }
 
 std::shared_ptr<LuaTextTable> LuaTextTable::_ParseFromStringEx(std::shared_ptr<ParsedText> source) {
-  const std::string_view body = _Preproccess(source->text);
+  const std::string_view body = _Preproccess(source->Text());
   return _ParseFromString(std::move(source), body);
 }
 
 std::shared_ptr<ParseResult> LuaTextTable::_ParseFromStringExAsync(
     std::shared_ptr<ParsedText> source) {
-  const std::string_view body = _Preproccess(source->text);
+  const std::string_view body = _Preproccess(source->Text());
   return StartParse(std::move(source), body);
 }
 

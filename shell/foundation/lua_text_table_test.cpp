@@ -404,6 +404,15 @@ TEST(LuaTextTable, AParsedSubTableOutlivesItsParentAndTakesChanges) {
   sub->Item("1", std::make_shared<LuaTextTable>());
   sub->Item("2", LuaTextTable::ParseFromString("z=9,"));
   EXPECT_EQ(Dump(*sub), "a=changed;c=newer;1{}2{z=9;}");
+  // Enough new fields that the parsed entries move to storage of the table's own.
+  std::string expected = "a=changed;c=newer;";
+  for (int i = 0; i < 40; ++i) {
+    sub->SetField("n" + std::to_string(i), std::to_string(i));
+    expected += "n" + std::to_string(i) + "=" + std::to_string(i) + ";";
+  }
+  EXPECT_EQ(Dump(*sub), expected + "1{}2{z=9;}");
+  EXPECT_EQ(sub->GetField("a"), "changed");
+  EXPECT_EQ(sub->GetField("n39"), "39");
 }
 
 TEST(LuaTextTable, AsyncParseReachesDoneWithRisingProgress) {

@@ -1,8 +1,12 @@
 #pragma once
 
+#include <algorithm>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <optional>
 #include <string_view>
 #include <type_traits>
@@ -44,6 +48,111 @@ class SlotText {
   std::uint64_t bits_;
 };
 
+// Memory handed out in one pass and freed all at once: a parse puts the entries of all its tables
+// here instead of in an allocation of each table's own. Not for use from two threads.
+class Arena {
+ public:
+  // `bytes` aligned for any entry, valid while the arena lives.
+  void* Take(std::size_t bytes) {
+    bytes = (bytes + kAlign - 1) & ~(kAlign - 1);
+    if (bytes > left_) {
+      const std::size_t size = std::max(bytes, next_);
+      next_ = std::min(next_ * 2, kMaxChunk);
+      chunks_.push_back(std::make_unique_for_overwrite<std::byte[]>(size));
+      free_ = chunks_.back().get();
+      left_ = size;
+    }
+    void* taken = free_;
+    free_ += bytes;
+    left_ -= bytes;
+    return taken;
+  }
+
+ private:
+  static constexpr std::size_t kAlign = alignof(std::max_align_t);
+  static constexpr std::size_t kMaxChunk = std::size_t{1} << 20;
+  std::vector<std::unique_ptr<std::byte[]>> chunks_;
+  std::byte* free_ = nullptr;
+  std::size_t left_ = 0;
+  std::size_t next_ = std::size_t{1} << 10;
+};
+
+// A growable array of T over memory it owns, or over memory lent to it (by an Arena) until it
+// must grow. Elements are moved as needed when it grows.
+template <class T>
+class SlotArray {
+ public:
+  SlotArray() = default;
+  SlotArray(const SlotArray&) = delete;
+  SlotArray& operator=(const SlotArray&) = delete;
+  ~SlotArray() { Free(); }
+
+  // Starts an empty array over lent memory for `capacity` elements.
+  void Lend(void* memory, std::size_t capacity) {
+    Free();
+    data_ = static_cast<T*>(memory);
+    capacity_ = capacity;
+    owned_ = false;
+  }
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  T& operator[](std::size_t at) { return data_[at]; }
+  const T& operator[](std::size_t at) const { return data_[at]; }
+  T* begin() { return data_; }
+  T* end() { return data_ + size_; }
+  const T* begin() const { return data_; }
+  const T* end() const { return data_ + size_; }
+
+  void reserve(std::size_t capacity) {
+    if (capacity <= capacity_) return;
+    T* grown = static_cast<T*>(::operator new (capacity * sizeof(T), std::align_val_t{alignof(T)}));
+    for (std::size_t at = 0; at < size_; ++at) {
+      new (grown + at) T(std::move(data_[at]));
+      data_[at].~T();
+    }
+    const std::size_t size = size_;
+    size_ = 0;
+    Free();
+    data_ = grown;
+    capacity_ = capacity;
+    size_ = size;
+    owned_ = true;
+  }
+  template <class... A>
+  void emplace_back(A&&... args) {
+    if (size_ == capacity_) reserve(capacity_ < 8 ? 8 : capacity_ * 2);
+    new (data_ + size_) T(std::forward<A>(args)...);
+    ++size_;
+  }
+  void push_back(T value) { emplace_back(std::move(value)); }
+  // Makes the array `count` copies of `value`.
+  void assign(std::size_t count, const T& value) {
+    Clear();
+    reserve(count);
+    for (; size_ < count; ++size_) new (data_ + size_) T(value);
+  }
+
+ private:
+  void Clear() {
+    if constexpr (!std::is_trivially_destructible_v<T>) {
+      for (std::size_t at = 0; at < size_; ++at) data_[at].~T();
+    }
+    size_ = 0;
+  }
+  void Free() {
+    Clear();
+    if (owned_ && data_) ::operator delete (data_, std::align_val_t{alignof(T)});
+    data_ = nullptr;
+    capacity_ = 0;
+    owned_ = true;
+  }
+
+  T* data_ = nullptr;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
+  bool owned_ = true;
+};
+
 // A text-keyed map that iterates in insertion order, where an entry added after a removal takes
 // the slot of the most recently removed entry. Written files list entries in this order, so it
 // must not depend on the hash. The index is one flat open-addressed array over the slots: a
@@ -64,7 +173,7 @@ class OrderedSlotMap {
 
   class Iterator {
    public:
-    Iterator(const std::vector<Slot>* slots, std::size_t at) : slots_(slots), at_(at) { Skip(); }
+    Iterator(const SlotArray<Slot>* slots, std::size_t at) : slots_(slots), at_(at) { Skip(); }
     std::pair<std::string_view, Shown> operator*() const {
       const Slot& slot = (*slots_)[at_];
       return {slot.key.View(), Show(slot.value)};
@@ -80,7 +189,7 @@ class OrderedSlotMap {
     void Skip() {
       while (at_ < slots_->size() && (*slots_)[at_].key.IsAbsent()) ++at_;
     }
-    const std::vector<Slot>* slots_;
+    const SlotArray<Slot>* slots_;
     std::size_t at_;
   };
 
@@ -129,6 +238,39 @@ class OrderedSlotMap {
     if (place.found) return false;
     Add(SlotText::Borrowed(key), hash, place.bucket, std::forward<Make>(make)());
     return true;
+  }
+
+  // Fills an empty map with `count` entries, entry(k) giving the k-th key and value, the first of
+  // a repeated key winning; how many it kept. The slots and index live in memory from `arena`
+  // until they must grow. Keys and text values are borrowed, as with AddBorrowedIfAbsent.
+  template <class Entry>
+  std::size_t FillBorrowed(std::size_t count, Arena& arena, Entry&& entry) {
+    if (count == 0) return 0;
+    assert(slots_.empty() && buckets_.empty());
+    const std::size_t capacity = BucketsFor(count * 2);
+    slots_.Lend(arena.Take(count * sizeof(Slot)), count);
+    buckets_.Lend(arena.Take(capacity * sizeof(Bucket)), capacity);
+    buckets_.assign(capacity, Bucket{});
+    erased_ = 0;
+    const std::size_t mask = capacity - 1;
+    for (std::size_t k = 0; k < count; ++k) {
+      auto [key, value] = entry(k);
+      const std::uint32_t hash = Hash(key);
+      std::size_t at = hash & mask;
+      bool taken = false;
+      for (; buckets_[at].slot != 0; at = (at + 1) & mask) {
+        const Bucket& bucket = buckets_[at];
+        if (bucket.hash == hash && slots_[bucket.slot - 1].key.View() == key) {
+          taken = true;
+          break;
+        }
+      }
+      if (taken) continue;
+      buckets_[at] = {static_cast<std::uint32_t>(slots_.size() + 1), hash};
+      slots_.push_back(Slot{SlotText::Borrowed(key), std::move(value)});
+    }
+    size_ = slots_.size();
+    return size_;
   }
 
   // Room for `count` more entries without growing.
@@ -242,25 +384,33 @@ class OrderedSlotMap {
     ++size_;
   }
 
-  // Rebuilds the index with at least `least` buckets, dropping erased ones.
-  void Rehash(std::size_t least) {
+  static std::size_t BucketsFor(std::size_t least) {
     std::size_t capacity = 16;
     while (capacity < least) capacity *= 2;
-    std::vector<Bucket> old = std::move(buckets_);
+    return capacity;
+  }
+
+  // Rebuilds the index with at least `least` buckets, dropping erased ones.
+  void Rehash(std::size_t least) {
+    const std::size_t capacity = BucketsFor(least);
+    SlotArray<Bucket> old;
+    old.reserve(buckets_.size());
+    for (const Bucket& bucket : buckets_) {
+      if (bucket.slot != 0 && bucket.slot != kErased) old.push_back(bucket);
+    }
     buckets_.assign(capacity, Bucket{});
     erased_ = 0;
     const std::size_t mask = capacity - 1;
     for (const Bucket& bucket : old) {
-      if (bucket.slot == 0 || bucket.slot == kErased) continue;
       std::size_t at = bucket.hash & mask;
       while (buckets_[at].slot != 0) at = (at + 1) & mask;
       buckets_[at] = bucket;
     }
   }
 
-  std::vector<Slot> slots_;
+  SlotArray<Slot> slots_;
   std::vector<std::size_t> freed_;
-  std::vector<Bucket> buckets_;
+  SlotArray<Bucket> buckets_;
   std::size_t size_ = 0;
   std::size_t erased_ = 0;
   // Whether any key or value was ever copied in: otherwise texts need no freeing.

@@ -4,10 +4,16 @@
 #include <cstdint>
 #include <cstring>
 #include <lua.hpp>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <type_traits>
 #include <variant>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "engine/lua/binding/stack.h"
 #include "shell/luahost/lua_manager.h"
@@ -25,24 +31,36 @@ struct Stack<Common::Utils::LuaManager::LuaEventArgument> {
 
 namespace detail {
 
-// Whether `text` holds a NUL, read a word at a time: for the short texts of events a call of
+// Whether `text` holds a NUL, a few bytes at a time: for the short texts of events a call of
 // strlen or memchr costs about as much as the push itself.
 inline bool HoldsNul(std::string_view text) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101u;
-  constexpr std::uint64_t kHighs = 0x8080808080808080u;
-  using Word = std::uint64_t;
-  if (text.size() < sizeof(Word)) return std::find(text.begin(), text.end(), '\0') != text.end();
-  // A word holds a zero byte exactly when (word - kOnes) & ~word has a high bit set.
-  auto zeros = [&text](std::size_t at) {
-    Word word;
-    std::memcpy(&word, text.data() + at, sizeof(Word));
-    return (word - kOnes) & ~word;
+  const char* data = text.data();
+  const std::size_t size = text.size();
+  if (size < 4) return std::find(text.begin(), text.end(), '\0') != text.end();
+  // A word holds a zero byte exactly when (word - ones) & ~word has a high bit set. Two words
+  // that overlap cover every size up to twice theirs.
+  const auto zeros = [data](std::size_t at, auto word) {
+    using Word = decltype(word);
+    std::memcpy(&word, data + at, sizeof(Word));
+    constexpr Word kOnes = static_cast<Word>(0x0101010101010101u);
+    constexpr Word kHighs = static_cast<Word>(0x8080808080808080u);
+    return static_cast<Word>((word - kOnes) & ~word & kHighs);
   };
-  Word found = zeros(text.size() - sizeof(Word));  // the last word, overlapping the others
-  for (std::size_t at = 0; at + sizeof(Word) <= text.size(); at += sizeof(Word)) {
-    found |= zeros(at);
+  if (size < 8) return (zeros(0, std::uint32_t{}) | zeros(size - 4, std::uint32_t{})) != 0;
+#if defined(__SSE2__)
+  if (size >= 16) {
+    const auto block = [data](std::size_t at) {
+      return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at)),
+                            _mm_setzero_si128());
+    };
+    __m128i found = block(size - 16);  // the last block, overlapping the others
+    for (std::size_t at = 0; at + 16 < size; at += 16) found = _mm_or_si128(found, block(at));
+    return _mm_movemask_epi8(found) != 0;
   }
-  return (found & kHighs) != 0;
+#endif
+  std::uint64_t found = zeros(size - 8, std::uint64_t{});
+  for (std::size_t at = 0; at + 8 < size; at += 8) found |= zeros(at, std::uint64_t{});
+  return found != 0;
 }
 
 }  // namespace detail
@@ -69,6 +87,25 @@ inline void Stack<Common::Utils::LuaManager::LuaEventArgument>::Push(
         }
       },
       argument);
+}
+
+// Pushes every element of an event; how many. Throws std::length_error when the stack cannot
+// take them all; a push that throws leaves the stack as it found it.
+[[gnu::always_inline]] inline int PushEvent(
+    lua_State* L, const std::vector<Common::Utils::LuaManager::LuaEventArgument>& args) {
+  const int count = static_cast<int>(args.size());
+  if (!lua_checkstack(L, count + 1)) throw std::length_error("a Lua event with too many arguments");
+  int pushed = 0;
+  try {
+    for (const Common::Utils::LuaManager::LuaEventArgument& arg : args) {
+      engine::lua::Push(L, arg);
+      ++pushed;
+    }
+  } catch (...) {
+    lua_pop(L, pushed);
+    throw;
+  }
+  return count;
 }
 
 }  // namespace engine::lua

@@ -289,13 +289,7 @@ void LuaManager::SetDispathcLuaEventFunc(engine::lua::LuaFunction dispatcher) {
 
 void LuaManager::DispathcLuaEvent(const std::vector<LuaEventArgument>& args) {
   if (!LuaEnv() || !m_pDispatcher.IsSet()) return;
-  m_pDispatcher.CallWith([&args](lua_State* L) {
-    if (!lua_checkstack(L, static_cast<int>(args.size()) + 1)) {
-      throw std::length_error("a Lua event with too many arguments");
-    }
-    for (const LuaEventArgument& arg : args) engine::lua::Push(L, arg);
-    return static_cast<int>(args.size());
-  });
+  m_pDispatcher.CallWith([&args](lua_State* L) { return engine::lua::PushEvent(L, args); });
 }
 
 void LuaManager::CallGlobal(const engine::lua::LuaFunction& function,

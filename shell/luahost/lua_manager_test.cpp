@@ -10,6 +10,7 @@
 #include "engine/lua/lua_runtime.h"
 #include "shell/content/res_manager.h"
 #include "shell/foundation/game_define.h"
+#include "shell/luahost/lua_event_stack.h"
 #include "testing/files.h"
 #include "testing/packed_application.h"
 #include "testing/test_world.h"
@@ -236,6 +237,28 @@ TEST_F(LuaHostTest, TheEventBusPassesEveryTextWholeAndLeavesTheStackAsItWas) {
   EXPECT_EQ(lua_gettop(L), top);
   EXPECT_THROW(host.DispathcLuaEvent({std::string("FS_CMD_FAIL")}), engine::lua::LuaError);
   EXPECT_EQ(lua_gettop(L), top);
+  // More elements than a Lua stack can hold.
+  const std::vector<LuaManager::LuaEventArgument> tooMany(1'000'000, nullptr);
+  try {
+    host.DispathcLuaEvent(tooMany);
+    ADD_FAILURE() << "an event the stack cannot hold must fail";
+  } catch (const engine::lua::LuaError& error) {
+    EXPECT_NE(std::string(error.what()).find("too many arguments"), std::string::npos);
+  }
+  EXPECT_EQ(lua_gettop(L), top);
+}
+
+// An element that cannot be pushed (an engine object, on a state without the bindings) fails
+// the event, and the elements pushed before it are taken back.
+TEST_F(LuaHostTest, AnEventElementThatCannotBePushedTakesBackTheOnesBeforeIt) {
+  lua_State* L = luaL_newstate();
+  auto unit = engine::SceneObject::Create("Knight");
+  lua_pushinteger(L, 1);
+  EXPECT_THROW(engine::lua::PushEvent(L, {std::string("FS_CMD_TEST"), std::int64_t{7},
+                                          engine::Ref<engine::Object>(unit.Get())}),
+               std::logic_error);
+  EXPECT_EQ(lua_gettop(L), 1);
+  lua_close(L);
 }
 
 TEST_F(LuaHostTest, AnErrorInMainIsReportedOnceWithItsTraceback) {

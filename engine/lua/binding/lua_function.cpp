@@ -7,16 +7,18 @@ namespace engine::lua {
 LuaFunction::LuaFunction(lua_State* L, int index)
     : reference_(std::make_shared<const RegistryReference>(L, index)) {}
 
-void LuaFunction::FailCall(lua_State* L, int top) {
+// The handled error above the handler.
+void LuaFunction::FailCall(lua_State* L) {
   std::size_t length = 0;
   const char* text = lua_tolstring(L, -1, &length);
   std::string message = text ? std::string(text, length) : "(error object is not a string)";
-  lua_settop(L, top);
+  lua_pop(L, 2);
   throw LuaError::FromHandled(message);
 }
 
-void LuaFunction::FailPush(lua_State* L, int top, const std::exception& error) {
-  lua_settop(L, top);
+// The function above the handler.
+void LuaFunction::FailPush(lua_State* L, const std::exception& error) {
+  lua_pop(L, 2);
   throw LuaError(error.what(), {});
 }
 

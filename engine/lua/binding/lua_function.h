@@ -38,16 +38,18 @@ class LuaFunction {
   // Calls with the arguments `push` leaves on the stack (it returns how many), for calls whose
   // arguments are only known at run time; results are dropped. Throws LuaError like Call. The
   // pushes run outside protected mode, sparing the hot path a second protected call: `push`
-  // pushes plain values and reports trouble by a std::exception, which becomes a LuaError.
+  // pushes plain values and reports trouble by a std::exception, which becomes a LuaError; it
+  // must then leave the stack as it found it. Indexes are taken from the top, sparing the hot
+  // path a query of it.
   template <class P>
   void CallWith(P&& push) const;
 
   bool IsSet() const { return reference_ != nullptr; }
 
  private:
-  // CallWith's failures: restore the stack top and throw LuaError.
-  [[noreturn]] static void FailPush(lua_State* L, int top, const std::exception& error);
-  [[noreturn]] static void FailCall(lua_State* L, int top);
+  // CallWith's failures: drop what CallWith left on the stack and throw LuaError.
+  [[noreturn]] static void FailPush(lua_State* L, const std::exception& error);
+  [[noreturn]] static void FailCall(lua_State* L);
 
   std::shared_ptr<const RegistryReference> reference_;
 };
@@ -76,7 +78,6 @@ template <class P>
 void LuaFunction::CallWith(P&& push) const {
   if (!StateAlive()) return;
   lua_State* L = reference_->State();
-  const int top = lua_gettop(L);
   // The handler goes first, so nothing has to be moved below the arguments.
   lua_pushcfunction(L, MessageHandler);
   reference_->Push(L);
@@ -88,10 +89,11 @@ void LuaFunction::CallWith(P&& push) const {
       count = push(L);
     }
   } catch (const std::exception& error) {
-    FailPush(L, top, error);
+    FailPush(L, error);
   }
-  if (lua_pcall(L, count, 0, top + 1) != LUA_OK) FailCall(L, top);
-  lua_settop(L, top);
+  // Below the function and its arguments.
+  if (lua_pcall(L, count, 0, -(count + 2)) != LUA_OK) FailCall(L);
+  lua_pop(L, 1);
 }
 
 // A held Lua function (nil gives an unset one).
