@@ -220,16 +220,30 @@ Status ReplacingFile::Commit() {
   if (::close(std::exchange(fd_, -1)) != 0 && result) {
     result = SystemFailure("cannot close file", temporary_);
   }
-  if (result && ::rename(temporary_.c_str(), target_.c_str()) != 0) {
-    result = SystemFailure("cannot replace file", target_);
-  }
   if (!result) {
     Abandon();
     return result;
   }
+  if (Status placed = PlaceTemporary(); !placed) return placed;
+  return FlushFolder(target_);
+}
+
+Expected<UnflushedFile> ReplacingFile::CommitUnflushed() {
+  if (fd_ < 0) return Failure("file already finished [" + target_.string() + "]");
+  UnflushedFile file(target_, std::exchange(fd_, -1));
+  if (Status placed = PlaceTemporary(); !placed) return placed.error();
+  return file;
+}
+
+Status ReplacingFile::PlaceTemporary() {
+  if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
+    Error failure = SystemFailure("cannot replace file", target_);
+    Abandon();
+    return failure;
+  }
   OpenTemporaries::Get().Remove(std::exchange(temporary_, {}));
   RemoveStaleTemporaries(target_);
-  return FlushFolder(target_);
+  return {};
 }
 
 void ReplacingFile::Abandon() {
@@ -237,6 +251,30 @@ void ReplacingFile::Abandon() {
   if (temporary_.empty()) return;
   ::unlink(temporary_.c_str());
   OpenTemporaries::Get().Remove(std::exchange(temporary_, {}));
+}
+
+UnflushedFile::UnflushedFile(fs::path path, int fd) : path_(std::move(path)), fd_(fd) {}
+
+UnflushedFile::UnflushedFile(UnflushedFile&& other) noexcept
+    : path_(std::move(other.path_)), fd_(std::exchange(other.fd_, -1)) {}
+
+UnflushedFile& UnflushedFile::operator=(UnflushedFile&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    path_ = std::move(other.path_);
+    fd_ = std::exchange(other.fd_, -1);
+  }
+  return *this;
+}
+
+UnflushedFile::~UnflushedFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+Status UnflushedFile::Flush() {
+  if (fd_ < 0) return Failure("file already closed [" + path_.string() + "]");
+  if (::fsync(fd_) != 0) return SystemFailure("cannot flush file", path_);
+  return FlushFolder(path_);
 }
 
 }  // namespace engine

@@ -28,6 +28,28 @@ Expected<std::string> ReadWholeFile(const std::filesystem::path& path);
 // by writers that died (another process's that is gone, or this process's that is not open).
 Status WriteFileReplacing(const std::filesystem::path& target, std::string_view bytes);
 
+// A file put in place (ReplacingFile::CommitUnflushed) whose bytes and name may not have reached
+// the disk yet: until Flush has held, a crash may leave the name with missing bytes, or no name.
+// Flush puts the bytes on the disk, then the folder the file lies in, so a rename within that
+// folder before it is made durable too. Destroyed unflushed, it leaves that to the system.
+class UnflushedFile {
+ public:
+  UnflushedFile(UnflushedFile&& other) noexcept;
+  UnflushedFile& operator=(UnflushedFile&& other) noexcept;
+  UnflushedFile(const UnflushedFile&) = delete;
+  UnflushedFile& operator=(const UnflushedFile&) = delete;
+  ~UnflushedFile();
+
+  Status Flush();
+
+ private:
+  friend class ReplacingFile;
+  UnflushedFile(std::filesystem::path path, int fd);
+
+  std::filesystem::path path_;  // where it was put in place
+  int fd_ = -1;
+};
+
 // The same replacement, written in pieces (a download as it arrives). Until Commit succeeds the
 // target is untouched; a file destroyed or moved-from without a commit removes its temporary.
 class ReplacingFile {
@@ -46,6 +68,10 @@ class ReplacingFile {
   Status Flush();
   // Flushes, renames over the target and flushes the folder. The file is finished either way.
   Status Commit();
+  // Renames over the target at once, without waiting for the disk; whoever records that the file
+  // is there flushes it first. Only for a target that no record lists yet: until the flush, a
+  // crash may leave it with missing bytes. The file is finished either way.
+  Expected<UnflushedFile> CommitUnflushed();
   // Drops what was written; the target stays as it was.
   void Abandon();
 
@@ -55,6 +81,8 @@ class ReplacingFile {
 
  private:
   ReplacingFile(std::filesystem::path target, std::filesystem::path temporary, int fd);
+  // Renames the temporary over the target; a failure abandons the file.
+  Status PlaceTemporary();
 
   std::filesystem::path target_;
   std::filesystem::path temporary_;

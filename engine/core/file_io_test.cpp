@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -99,27 +100,60 @@ TEST_F(FileIo, AFailedReplacementLeavesTheFolderAsItWas) {
   EXPECT_FALSE(WriteFileReplacing(folder / "no" / "such" / "folder", "bytes"));
 }
 
+// Either commit: flushed before the rename, or renamed at once and flushed by whoever records it.
 TEST_F(FileIo, APieceByPieceFileTouchesTheTargetOnlyOnCommit) {
-  ::testing::WriteText(folder / "t", "old");
+  const struct {
+    const char* name;
+    std::function<Status(ReplacingFile&)> commit;
+  } commits[] = {
+      {"flushed", [](ReplacingFile& file) { return file.Commit(); }},
+      {"unflushed",
+       [](ReplacingFile& file) -> Status {
+         Expected<UnflushedFile> placed = file.CommitUnflushed();
+         if (!placed) return placed.error();
+         // A rename in the same folder before the flush is covered by it.
+         fs::rename(file.Target(), file.Target().string() + ".moved");
+         fs::rename(file.Target().string() + ".moved", file.Target());
+         if (Status flushed = placed->Flush(); !flushed) return flushed;
+         return placed->Flush();
+       }},
+  };
+  for (const auto& c : commits) {
+    SCOPED_TRACE(c.name);
+    ::testing::WriteText(folder / "t", "old");
+    Expected<ReplacingFile> file = ReplacingFile::Begin(folder / "t");
+    ASSERT_TRUE(file);
+    ASSERT_TRUE(file->Append("ab"));
+    std::vector<std::uint8_t> more{'c', 0, 'd'};
+    ASSERT_TRUE(file->Append(std::span<const std::uint8_t>(more)));
+    EXPECT_EQ(::testing::ReadText(folder / "t"), "old");
+    EXPECT_TRUE(fs::exists(file->TemporaryPath()));
+    ASSERT_TRUE(c.commit(*file));
+    EXPECT_EQ(::testing::ReadText(folder / "t"), "abc\0d"s);
+    EXPECT_FALSE(file->Append("late"));
+    EXPECT_FALSE(file->Commit());
+    EXPECT_FALSE(file->CommitUnflushed());
+
+    {
+      Expected<ReplacingFile> abandoned = ReplacingFile::Begin(folder / "t");
+      ASSERT_TRUE(abandoned);
+      ASSERT_TRUE(abandoned->Append("never"));
+    }
+    EXPECT_EQ(::testing::ReadText(folder / "t"), "abc\0d"s);
+    EXPECT_EQ(FolderNames(folder), std::vector<std::string>{"t"});
+  }
+}
+
+TEST_F(FileIo, AnUnflushedCommitThatCannotRenameLeavesNothingBehind) {
   Expected<ReplacingFile> file = ReplacingFile::Begin(folder / "t");
   ASSERT_TRUE(file);
-  ASSERT_TRUE(file->Append("ab"));
-  std::vector<std::uint8_t> more{'c', 0, 'd'};
-  ASSERT_TRUE(file->Append(std::span<const std::uint8_t>(more)));
-  EXPECT_EQ(::testing::ReadText(folder / "t"), "old");
-  EXPECT_TRUE(fs::exists(file->TemporaryPath()));
-  ASSERT_TRUE(file->Commit());
-  EXPECT_EQ(::testing::ReadText(folder / "t"), "abc\0d"s);
-  EXPECT_FALSE(file->Append("late"));
-  EXPECT_FALSE(file->Commit());
-
-  {
-    Expected<ReplacingFile> abandoned = ReplacingFile::Begin(folder / "t");
-    ASSERT_TRUE(abandoned);
-    ASSERT_TRUE(abandoned->Append("never"));
-  }
-  EXPECT_EQ(::testing::ReadText(folder / "t"), "abc\0d"s);
+  ASSERT_TRUE(file->Append("bytes"));
+  fs::create_directories(folder / "t" / "inside");
+  Expected<UnflushedFile> placed = file->CommitUnflushed();
+  ASSERT_FALSE(placed);
+  EXPECT_NE(placed.error().message.find("cannot replace file"), std::string::npos);
   EXPECT_EQ(FolderNames(folder), std::vector<std::string>{"t"});
+  EXPECT_TRUE(fs::is_directory(folder / "t"));
 }
 
 // A writer killed half-way leaves its temporary; the next good write of that target clears it,

@@ -70,6 +70,12 @@ Status LuaRuntime::DoString(const std::string& code, const std::string& chunkNam
   return CallLua(state_, 0, 0);
 }
 
+void LuaRuntime::Tick() {
+  if (!cycleRunning_ && ++framesSinceCycle_ < kFramesBetweenCycles) return;
+  framesSinceCycle_ = 0;
+  cycleRunning_ = lua_gc(state_, LUA_GCSTEP, 0) == 0;
+}
+
 // Like Lua's print (tostring of each argument, tab-separated, newline), into out_.
 int LuaRuntime::Print(lua_State* L) {
   const auto* self = static_cast<const LuaRuntime*>(lua_touserdata(L, lua_upvalueindex(1)));

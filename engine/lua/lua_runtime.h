@@ -56,6 +56,16 @@ class LuaRuntime {
   // The state must be open.
   Status DoString(const std::string& code, const std::string& chunkName);
 
+  // The per-frame tick of the collector. Lua paces its collector by allocation, which bounds
+  // memory but leaves the garbage of frames that allocate little waiting for its finaliser
+  // indefinitely; the tick bounds that wait in frames. It steps a collection cycle once per
+  // frame until the cycle ends, then rests kFramesBetweenCycles frames (a cycle of a small heap
+  // is one step, so a step every frame would trace the whole heap every frame). Garbage is
+  // finalised at most about twice kFramesBetweenCycles frames after it became garbage, plus the
+  // frames a cycle of a large heap spans. The state must be open.
+  void Tick();
+  static constexpr int kFramesBetweenCycles = 15;
+
  private:
   static int Print(lua_State* L);
   void RestrictRequireToPreload();
@@ -64,6 +74,8 @@ class LuaRuntime {
   lua_State* state_ = nullptr;
   std::shared_ptr<const void> lifetime_;
   std::ostream* out_ = nullptr;
+  bool cycleRunning_ = false;
+  int framesSinceCycle_ = 0;
 };
 
 }  // namespace engine::lua

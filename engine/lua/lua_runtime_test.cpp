@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -222,6 +223,56 @@ TEST(LuaRuntime, CloseExpiresTheLifetimeToken) {
   EXPECT_FALSE(lua.IsOpen());
   EXPECT_EQ(lua.State(), nullptr);
   lua.Close();
+}
+
+// Numbered garbage whose finaliser records its number in the table `finalised`.
+constexpr const char* kFinalisedGarbage = R"(
+  finalised = {}
+  function MakeGarbage(n)
+    setmetatable({}, {__gc = function() finalised[n] = true end})
+  end)";
+
+bool Finalised(lua_State* L, int n) {
+  lua_getglobal(L, "finalised");
+  lua_rawgeti(L, -1, n);
+  const bool finalised = lua_toboolean(L, -1);
+  lua_pop(L, 2);
+  return finalised;
+}
+
+struct TickCase {
+  const char* heap;
+  const char* setup;
+  int bound;  // frames from becoming garbage to being finalised, at most
+};
+
+// Garbage is made in each frame for a while, then none: nothing but the tick collects it then.
+TEST(LuaRuntime, TheTickFinalisesGarbageWithinABoundedNumberOfFrames) {
+  constexpr int kRest = LuaRuntime::kFramesBetweenCycles;
+  constexpr int kFramesMakingGarbage = 6 * kRest;
+  const TickCase cases[] = {
+      {"a bare state, whose cycle is one step", "", 2 * kRest},
+      {"100,000 live tables, whose cycle spans frames",
+       "live = {} for i = 1, 100000 do live[i] = {i} end", 2 * kRest + 40},
+  };
+  for (const TickCase& c : cases) {
+    SCOPED_TRACE(c.heap);
+    LuaRuntime lua;
+    ASSERT_EQ(ErrorOf(lua, c.setup), "");
+    ASSERT_EQ(ErrorOf(lua, kFinalisedGarbage), "");
+    lua_State* L = lua.State();
+    for (int frame = 0; frame < kFramesMakingGarbage + c.bound; ++frame) {
+      if (frame < kFramesMakingGarbage) {
+        lua_getglobal(L, "MakeGarbage");
+        lua_pushinteger(L, frame);
+        lua_call(L, 1, 0);
+      }
+      lua.Tick();
+      for (int made = 0; made <= std::min(frame - c.bound, kFramesMakingGarbage - 1); ++made) {
+        ASSERT_TRUE(Finalised(L, made)) << "made in frame " << made << ", now frame " << frame;
+      }
+    }
+  }
 }
 
 }  // namespace

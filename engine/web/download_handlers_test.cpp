@@ -192,23 +192,37 @@ TEST_F(DownloadTest, AFileDownloadReplacesItsTargetOnlyWhenItSucceeds) {
       {"/cut.bin", false, WebRequestResult::ConnectionError, "old"},
       {"/held.bin", true, WebRequestResult::ConnectionError, "old"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.path);
-    const fs::path folder = world.Root() / ("case" + std::string(c.path).substr(1));
-    const fs::path target = folder / "target.bin";
-    testing::WriteText(target, "old");
-    auto request = WebRequest::Create(server.Url(c.path));
-    request->SetDownloadHandler(std::make_shared<FileDownloadHandler>(target));
-    request->Send();
-    if (c.abort) {
-      ASSERT_TRUE(world.StepUntil([&] { return request->DownloadedBytes() > 0; }));
-      EXPECT_EQ(testing::ReadText(target), "old");  // written beside it meanwhile
-      request->Abort();
+  for (FileDownloadFlush flush :
+       {FileDownloadFlush::BeforeCompletion, FileDownloadFlush::ByCaller}) {
+    const bool byCaller = flush == FileDownloadFlush::ByCaller;
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.path) + (byCaller ? " flushed by the caller" : ""));
+      const fs::path folder =
+          world.Root() / ("case" + std::string(c.path).substr(1) + (byCaller ? "-later" : ""));
+      const fs::path target = folder / "target.bin";
+      testing::WriteText(target, "old");
+      auto request = WebRequest::Create(server.Url(c.path));
+      auto handler = std::make_shared<FileDownloadHandler>(target, flush);
+      request->SetDownloadHandler(handler);
+      request->Send();
+      if (c.abort) {
+        ASSERT_TRUE(world.StepUntil([&] { return request->DownloadedBytes() > 0; }));
+        EXPECT_EQ(testing::ReadText(target), "old");  // written beside it meanwhile
+        request->Abort();
+      }
+      ASSERT_TRUE(StepUntilDone(request));
+      EXPECT_EQ(request->Result(), c.result);
+      EXPECT_EQ(testing::ReadText(target), c.left);
+      EXPECT_EQ(testing::FileNames(folder), std::vector<std::string>{"target.bin"});
+      // Only a file put in place is handed over, once.
+      std::optional<UnflushedFile> unflushed = handler->TakeUnflushed();
+      const bool placed = byCaller && c.result == WebRequestResult::Success;
+      ASSERT_EQ(unflushed.has_value(), placed);
+      if (placed) {
+        EXPECT_TRUE(unflushed->Flush());
+      }
+      EXPECT_FALSE(handler->TakeUnflushed());
     }
-    ASSERT_TRUE(StepUntilDone(request));
-    EXPECT_EQ(request->Result(), c.result);
-    EXPECT_EQ(testing::ReadText(target), c.left);
-    EXPECT_EQ(testing::FileNames(folder), std::vector<std::string>{"target.bin"});
   }
   server.Release();
 }

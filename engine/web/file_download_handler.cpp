@@ -17,7 +17,12 @@ Error NotBegun(const fs::path& path) {
 
 }  // namespace
 
-FileDownloadHandler::FileDownloadHandler(fs::path path) : path_(std::move(path)) {}
+FileDownloadHandler::FileDownloadHandler(fs::path path, FileDownloadFlush flush)
+    : path_(std::move(path)), flush_(flush) {}
+
+std::optional<UnflushedFile> FileDownloadHandler::TakeUnflushed() {
+  return std::exchange(unflushed_, std::nullopt);
+}
 
 Status FileDownloadHandler::Begin() {
   if (Status usable = CheckUsablePath(path_); !usable) return usable;
@@ -32,6 +37,7 @@ Status FileDownloadHandler::Begin() {
   Expected<ReplacingFile> file = ReplacingFile::Begin(path_);
   if (!file) return file.error();
   file_.emplace(std::move(*file));
+  unflushed_.reset();
   crc_ = 0;
   placed_ = false;
   return {};
@@ -46,7 +52,14 @@ Status FileDownloadHandler::Receive(std::span<const std::uint8_t> data) {
 
 Status FileDownloadHandler::Persist() {
   if (!file_) return NotBegun(path_);
-  Status committed = file_->Commit();
+  Status committed;
+  if (flush_ == FileDownloadFlush::ByCaller) {
+    Expected<UnflushedFile> placed = file_->CommitUnflushed();
+    if (placed) unflushed_.emplace(std::move(*placed));
+    if (!placed) committed = placed.error();
+  } else {
+    committed = file_->Commit();
+  }
   file_.reset();
   placed_ = committed.has_value();
   return committed;
@@ -57,6 +70,9 @@ Status FileDownloadHandler::Finish(const DownloadContext&) {
   return {};
 }
 
-void FileDownloadHandler::Abandon() { file_.reset(); }
+void FileDownloadHandler::Abandon() {
+  file_.reset();
+  unflushed_.reset();
+}
 
 }  // namespace engine

@@ -9,32 +9,42 @@
 
 namespace engine {
 
+// When a downloaded file reaches the disk: flushed before its request completes, or put in place
+// unflushed for the caller to flush (FileFlushes) before it records that the file is there.
+enum class FileDownloadFlush { BeforeCompletion, ByCaller };
+
 // Writes the body as it arrives into a file beside the target, which replaces the target only
 // once the whole body has arrived with a good answer (ReplacingFile); however else the request
-// ends, the target stays as it was and what was written is removed. The replacement, with its
-// flushes to disk, is done in Persist, off the main thread; a request aborted between that and
-// the pump that would have finished it leaves the new file in place. Missing parent folders are
-// made first. A target that is a folder, or a file that cannot be made, written or put in place,
-// fails the request. The CRC-32 of the body is kept as it is written, so a caller that checks the
-// file need not read it back.
+// ends, the target stays as it was and what was written is removed. The replacement (with its
+// flushes to disk, unless the caller flushes) is done in Persist, off the main thread; a request
+// aborted between that and the pump that would have finished it leaves the new file in place.
+// Missing parent folders are made first. A target that is a folder, or a file that cannot be made,
+// written or put in place, fails the request. The CRC-32 of the body is kept as it is written, so a
+// caller that checks the file need not read it back.
 class FileDownloadHandler : public DownloadHandler {
  public:
-  explicit FileDownloadHandler(std::filesystem::path path);
+  explicit FileDownloadHandler(std::filesystem::path path,
+                               FileDownloadFlush flush = FileDownloadFlush::BeforeCompletion);
 
   const std::filesystem::path& Path() const { return path_; }
   // The zlib CRC-32 of the bytes written since Begin.
   std::uint32_t WrittenCrc() const { return crc_; }
+  // With FileDownloadFlush::ByCaller, once the request has succeeded: the file put in place, for
+  // the caller to flush; none before, after another outcome, or once taken.
+  std::optional<UnflushedFile> TakeUnflushed();
 
   Status Begin() override;
   Status Receive(std::span<const std::uint8_t> data) override;
-  // Flushes the file and puts it in place of the target.
+  // Puts the file in place of the target, flushed unless the caller flushes it.
   Status Persist() override;
   Status Finish(const DownloadContext& context) override;
   void Abandon() override;
 
  private:
   std::filesystem::path path_;
+  FileDownloadFlush flush_;
   std::optional<ReplacingFile> file_;  // from Begin until the request has ended
+  std::optional<UnflushedFile> unflushed_;
   std::uint32_t crc_ = 0;
   bool placed_ = false;  // Persist replaced the target
 };

@@ -15,6 +15,8 @@ namespace {
 // How long the network thread sleeps in libcurl at most when nothing wakes it; libcurl's own
 // timers (timeouts, retries) wake it sooner.
 constexpr int kIdlePollMilliseconds = 1000;
+// As many as a batch of downloads runs at once; more flushes at a time gain nothing on a disk.
+constexpr std::size_t kPersistThreads = 5;
 // How long WaitUntilDone waits for the network thread at most before it looks again.
 constexpr std::chrono::milliseconds kWaitPoll(50);
 
@@ -27,9 +29,7 @@ void InitialiseLibcurlOnce() {
 
 }  // namespace
 
-WebClient::WebClient(World& world)
-    : world_(world),
-      persist_([this](std::shared_ptr<CurlTransfer> transfer) { Release({std::move(transfer)}); }) {
+WebClient::WebClient(World& world) : world_(world), persist_(kPersistThreads) {
   InitialiseLibcurlOnce();
   multi_ = curl_multi_init();
   if (!multi_) throw std::runtime_error("libcurl could not make a multi handle");
@@ -172,7 +172,7 @@ void WebClient::Run() {
       const CURLcode code = message->data.result;  // the message goes with its handle
       curl_multi_remove_handle(Multi(multi_), message->easy_handle);
       if (found->second->End(code)) {
-        persist_.Add(std::move(found->second));
+        Persist(std::move(found->second));
       } else {
         released.push_back(std::move(found->second));
       }
@@ -209,6 +209,17 @@ void WebClient::TakeOn(std::map<void*, std::shared_ptr<CurlTransfer>>& running,
     }
     released.push_back(std::move(transfer));
   }
+}
+
+void WebClient::Persist(std::shared_ptr<CurlTransfer> transfer) {
+  // The task lets go of its transfer when it releases it, so it is never destroyed off the main
+  // thread.
+  persist_.Post([this, transfer = std::move(transfer)]() mutable {
+    transfer->Persist();
+    std::vector<std::shared_ptr<CurlTransfer>> persisted;
+    persisted.push_back(std::move(transfer));
+    Release(std::move(persisted));
+  });
 }
 
 void WebClient::Release(std::vector<std::shared_ptr<CurlTransfer>> released) {

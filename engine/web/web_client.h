@@ -9,8 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include "engine/core/worker_threads.h"
 #include "engine/core/world.h"
-#include "engine/web/persist_workers.h"
 #include "engine/web/web_request.h"
 
 namespace engine {
@@ -19,10 +19,10 @@ class CurlTransfer;
 
 // The World's web transport: one libcurl multi handle driven by a network thread of its own,
 // which sleeps in libcurl until a socket is ready or a request is added or aborted, so transfers
-// go on between frames; a downloaded body is flushed to disk on a worker (PersistWorkers), so the
-// network thread goes on meanwhile. Everything callers see stays on the main thread: a request's
-// state (bytes, progress, headers) is brought over once a frame at FramePhase::WebPump, and
-// requests finish only inside that pump or inside WaitUntilDone (or at once when aborted), so a
+// go on between frames; a downloaded body is persisted (put in place, flushed) on a worker thread,
+// so the network thread goes on meanwhile. Everything callers see stays on the main thread: a
+// request's state (bytes, progress, headers) is brought over once a frame at FramePhase::WebPump,
+// and requests finish only inside that pump or inside WaitUntilDone (or at once when aborted), so a
 // routine waiting on one goes on in the same frame, after Update. Only http, https and file
 // addresses are fetched; redirects are followed to http and https only, and TLS peers and host
 // names are always verified. Transfers still running when the World goes are removed, their
@@ -77,6 +77,7 @@ class WebClient {
   void TakeOn(std::map<void*, std::shared_ptr<CurlTransfer>>& running,
               std::vector<std::shared_ptr<CurlTransfer>>& released);
   void Release(std::vector<std::shared_ptr<CurlTransfer>> released);
+  void Persist(std::shared_ptr<CurlTransfer> transfer);
 
   World& world_;
   void* multi_;  // CURLM, kept out of this header
@@ -88,7 +89,7 @@ class WebClient {
   std::mutex mutex_;
   std::condition_variable released_;  // something was released
   Exchange exchange_;
-  PersistWorkers persist_;
+  WorkerThreads persist_;  // persists the bodies of ended transfers
   std::thread thread_;
 };
 

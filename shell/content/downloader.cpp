@@ -11,6 +11,7 @@
 
 #include "engine/content/catalog_data.h"
 #include "engine/content/content_catalog.h"
+#include "engine/core/file_flushes.h"
 #include "engine/core/file_io.h"
 #include "engine/core/path_safety.h"
 #include "engine/core/routine.h"
@@ -268,7 +269,7 @@ void DownloadItem::StartDownload(Completed cb) {
       [self](float progress, std::uint64_t compBytes, std::uint64_t totalBytes) {
         self->OnDownLooadProgress(progress, compBytes, totalBytes);
       },
-      timeout);
+      timeout, engine::FileDownloadFlush::ByCaller);
 }
 
 void DownloadItem::OnAttemptEnded(const engine::WebRequest& request, const std::string& target,
@@ -277,11 +278,14 @@ void DownloadItem::OnAttemptEnded(const engine::WebRequest& request, const std::
   // timed by the size known before.
   if (request.Result() == WebRequestResult::ProtocolError) totalSize_ = knownSize;
   const std::string staged = StagingPath(target);
-  const auto* file = request.DownloadHandlerAs<engine::FileDownloadHandler>();
+  auto* file = request.DownloadHandlerAs<engine::FileDownloadHandler>();
   const std::optional<std::uint32_t> writtenCrc =
       file ? std::optional(file->WrittenCrc()) : std::nullopt;
-  m_IsDone = request.IsDone() && request.Result() == WebRequestResult::Success &&
-             IsDownloadVerified(staged, writtenCrc) && MoveIntoPlace(staged, target);
+  std::optional<engine::UnflushedFile> unflushed =
+      file ? file->TakeUnflushed() : std::optional<engine::UnflushedFile>();
+  m_IsDone = request.IsDone() && request.Result() == WebRequestResult::Success && unflushed &&
+             IsDownloadVerified(staged, writtenCrc) &&
+             MoveIntoPlace(staged, target, std::move(*unflushed));
   if (!m_IsDone && m_RetryCount > 0) {
     --m_RetryCount;
     StartDownload(cb);
@@ -310,10 +314,24 @@ bool DownloadItem::IsDownloadVerified(const std::string& target,
   return false;
 }
 
-bool DownloadItem::MoveIntoPlace(const std::string& staged, const std::string& target) const {
-  if (FileHelper::SafeRenameFile(staged, target)) return true;
-  FileHelper::SafeDeleteFile(staged);
-  return false;
+bool DownloadItem::MoveIntoPlace(const std::string& staged, const std::string& target,
+                                 engine::UnflushedFile file) const {
+  // A file the record may list already is only ever replaced by a whole one.
+  if (FileHelper::FileExists(target)) {
+    if (engine::Status flushed = file.Flush(); !flushed) {
+      engine::LogError("DownloadFile " + target +
+                       " cannot be replaced: " + flushed.error().message);
+      FileHelper::SafeDeleteFile(staged);
+      return false;
+    }
+  }
+  if (!FileHelper::SafeRenameFile(staged, target)) {
+    FileHelper::SafeDeleteFile(staged);
+    return false;
+  }
+  // Flushed soon, in the same folder; the record waits for that before it lists the file.
+  CurrentWorld().Service<engine::FileFlushes>().Add(std::move(file));
+  return true;
 }
 
 void DownloadItem::OnDownLooadProgress(float percent, std::uint64_t compBytes,
@@ -391,7 +409,9 @@ void Downloader::SerializationCachedFile() {
     FileHelper::SafeDeleteFile(file);
     return;
   }
-  engine::Status written = WriteRecordFile(file, text);
+  // The record lists only files on the disk: those it lists newly are flushed first.
+  engine::Status written = CurrentWorld().Service<engine::FileFlushes>().WaitUntilFlushed();
+  if (written) written = WriteRecordFile(file, text);
   if (written) return;
   // Worded as FileHelper's writers word a failure, so a failed record reads as any failed write.
   engine::LogError(fmt::format("SafeWriteAllText failed! path = {0} with err = {1}", file,

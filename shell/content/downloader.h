@@ -13,8 +13,9 @@
 #include "engine/core/json.h"
 
 namespace engine {
+class UnflushedFile;
 class WebRequest;
-}
+}  // namespace engine
 
 namespace Common::Utils {
 
@@ -86,7 +87,9 @@ class DownloadItem : public std::enable_shared_from_this<DownloadItem> {
                       std::uint64_t knownSize, const Completed& cb);
   // writtenCrc: of the bytes the transfer wrote to target, none when it is not known.
   bool IsDownloadVerified(const std::string& target, std::optional<std::uint32_t> writtenCrc) const;
-  bool MoveIntoPlace(const std::string& staged, const std::string& target) const;
+  // Renames the downloaded file over target; its flush is left to the download record.
+  bool MoveIntoPlace(const std::string& staged, const std::string& target,
+                     engine::UnflushedFile file) const;
   void DeleteOldVersions();
   std::string TargetPath() const;
   // A record read from disk may pair lists of different lengths; CRCs it lacks count as unknown.

@@ -8,9 +8,11 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <thread>
 
 #include "engine/content/content_catalog.h"
 #include "engine/content/crc.h"
+#include "engine/core/file_flushes.h"
 #include "shell/foundation/game_define.h"
 #include "testing/files.h"
 #include "testing/local_http_server.h"
@@ -454,6 +456,38 @@ TEST_F(DownloaderTest, WhileABatchRunsTheRecordListsOnlyFilesOnDiskAndAllOnceItE
   }
 }
 
+// Files are put in place unflushed; a record that listed one before its flush ended could
+// outlive it in a crash.
+TEST_F(DownloaderTest, TheRecordListsNoFileBeforeItsFlushHasEnded) {
+  std::atomic<int> flushed = 0;
+  world->Service<engine::FileFlushes>().SetFlush([&](engine::UnflushedFile& file) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    engine::Status status = file.Flush();
+    ++flushed;
+    return status;
+  });
+  const int kItems = 8;
+  Items items;
+  for (int i = 0; i < kItems; ++i) {
+    const std::string key = "item_" + std::to_string(i) + ".bundle";
+    Serve(key, key);
+    items.push_back(Item(key, HashOf('a'), CrcOf(key)));
+  }
+  DownloadResult result = Downloader::CreateDownload(items);
+  int listed = 0;
+  StepUntil([&] {
+    if (fs::exists(Downloader::CachedFile())) {
+      const Json onDisk = Json::parse(testing::ReadText(Downloader::CachedFile()));
+      listed = 0;
+      for (const Json& entry : onDisk["values"]) listed += entry["m_CachedHash"].size();
+      EXPECT_LE(listed, flushed.load());
+    }
+    return result.IsDone();
+  });
+  EXPECT_TRUE(result.IsSuccess());
+  EXPECT_EQ(listed, kItems);
+}
+
 TEST_F(DownloaderTest, TheLengthOfAnErrorAnswerDoesNotReplaceTheKnownSize) {
   const std::string body = "the whole bundle";
   std::atomic<int> requests = 0;
@@ -509,6 +543,15 @@ TEST_F(DownloaderTest, ARecordThatCannotBeStoredIsOneErrorLineAndTheBatchGoesOn)
          },
          [&] { fs::permissions(CacheRoot(), fs::perms::owner_write, fs::perm_options::add); }});
   }
+  // Last: after a failed flush no record is written in this World any more.
+  cases.push_back({"unflushed.bundle",
+                   [&] {
+                     world->Service<engine::FileFlushes>().SetFlush(
+                         [](engine::UnflushedFile&) -> engine::Status {
+                           return engine::Failure("the disk is gone");
+                         });
+                   },
+                   [] {}});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.key);
     Serve(c.key, "bytes");

@@ -99,9 +99,10 @@ void ReportDownload(const HTTPProgress& progress, const WebRequest& request, std
 }
 
 engine::Routine DownloadFileRoutine(std::string url, std::string fullName, HTTPResult cb,
-                                    HTTPProgress progress, std::int32_t timeout) {
+                                    HTTPProgress progress, std::int32_t timeout,
+                                    engine::FileDownloadFlush flush) {
   std::shared_ptr<WebRequest> request = WebRequest::Create(url, "GET");
-  request->SetDownloadHandler(std::make_shared<engine::FileDownloadHandler>(fullName));
+  request->SetDownloadHandler(std::make_shared<engine::FileDownloadHandler>(fullName, flush));
   if (timeout >= 1) request->SetTimeout(timeout);
   co_await engine::NextFrame();
   engine::LogInfo(fmt::format("Start download file _url-->{0} to file-->{1}", url, fullName));
@@ -249,8 +250,9 @@ void HTTPManager::TouchFile(const std::string& _url, HTTPResult _cb) {
 }
 
 void HTTPManager::DownloadFile(const std::string& _url, const std::string& _fullName,
-                               HTTPResult _cb, HTTPProgress _progress, std::int32_t timeout) {
-  Start(DownloadFileRoutine(_url, _fullName, std::move(_cb), std::move(_progress), timeout));
+                               HTTPResult _cb, HTTPProgress _progress, std::int32_t timeout,
+                               engine::FileDownloadFlush flush) {
+  Start(DownloadFileRoutine(_url, _fullName, std::move(_cb), std::move(_progress), timeout, flush));
 }
 
 void HTTPManager::UploadFile(const std::string& _url, const std::string& _strBuffer,

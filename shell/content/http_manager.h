@@ -9,6 +9,7 @@
 
 #include "engine/core/dictionary.h"
 #include "engine/core/json.h"
+#include "engine/web/file_download_handler.h"
 #include "engine/web/upload_handler.h"
 #include "engine/web/web_request.h"
 #include "shell/foundation/singleton.h"
@@ -73,9 +74,12 @@ class HTTPManager : public Template::Singleton<HTTPManager> {
   void TouchFile(const std::string& _url, HTTPResult _cb);
   // Writes the answer beside `_fullName` as it arrives and replaces `_fullName` with it only when
   // the whole answer arrived (a replacement that fails fails the request); after any failure an
-  // existing `_fullName` is as it was, and nothing is left beside it.
+  // existing `_fullName` is as it was, and nothing is left beside it. The file is flushed to disk
+  // before `_cb` runs unless `flush` leaves that to the caller
+  // (FileDownloadHandler::TakeUnflushed).
   void DownloadFile(const std::string& _url, const std::string& _fullName, HTTPResult _cb = {},
-                    HTTPProgress _progress = {}, std::int32_t timeout = 0);
+                    HTTPProgress _progress = {}, std::int32_t timeout = 0,
+                    engine::FileDownloadFlush flush = engine::FileDownloadFlush::BeforeCompletion);
   void UploadFile(const std::string& _url, const std::string& _strBuffer, const std::string& _name,
                   const std::string& _userID, const std::string& _server, HTTPResult _cb,
                   HTTPProgress _progress);

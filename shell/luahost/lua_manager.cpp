@@ -345,7 +345,7 @@ void LuaManager::Update() {
     lua_pushnumber(L, deltaTime);
     return 1;
   });
-  if (lua_State* L = LuaEnv()) lua_gc(L, LUA_GCSTEP, 0);
+  if (LuaEnv()) m_pLuaEnv->Tick();
 }
 
 void LuaManager::LateUpdate() {

@@ -464,6 +464,18 @@ TEST_F(LuaHostTest, DestroyingTheHostDestroysItAndClosesItsState) {
   EXPECT_NE(&LuaManager::Instance(), &host);
 }
 
+TEST_F(LuaHostTest, TheFramesTickTheCollectorSoScriptGarbageIsFinalised) {
+  Pack({{"Assets/Scripts/Main.txt", kMain}});
+  LuaManager& host = LuaManager::Instance();
+  host.RestartLua(nullptr);
+  Frame(6);
+  ASSERT_TRUE(host.InitCompleted());
+  // Nothing the frames run allocates in Lua, so only the tick can collect it.
+  host.SafeDoString("setmetatable({}, {__gc = function() finalised = true end})");
+  Frame(2 * engine::lua::LuaRuntime::kFramesBetweenCycles);
+  EXPECT_EQ(Eval("finalised"), "true");
+}
+
 TEST(LuaModuleNames, FollowTheLoadersKeys) {
   EXPECT_EQ(LuaManager::ModuleNameOf("Assets/Scripts/Game/UI/Login.txt"), "Game.UI.Login");
   EXPECT_EQ(LuaManager::ModuleNameOf("Assets/Game/UI/Login.txt"), "Game.UI.Login");
