@@ -32,7 +32,16 @@ bool TypeMatches(std::string_view wanted, std::string_view actual) {
 
 }  // namespace
 
-AssetBundle::AssetBundle(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {}
+AssetBundle::AssetBundle(ZipBytes bytes) : bytes_(std::move(bytes)) {}
+
+std::span<const std::uint8_t> AssetBundle::View(const ZipBytes& bytes) {
+  return std::visit(
+      [](const auto& held) {
+        return std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(held.data()),
+                                             held.size());
+      },
+      bytes);
+}
 
 AssetBundle::~AssetBundle() = default;
 
@@ -44,8 +53,7 @@ Expected<std::shared_ptr<AssetBundle>> AssetBundle::LoadFromFile(const std::stri
         fmt::format("Could not read the AssetBundle file '{0}': {1}", path, text.error().message),
         text.error().code);
   }
-  return Open(std::vector<std::uint8_t>(text->begin(), text->end()), crc,
-              fmt::format("AssetBundle file '{0}'", path));
+  return Open(std::move(*text), crc, fmt::format("AssetBundle file '{0}'", path));
 }
 
 Expected<std::shared_ptr<AssetBundle>> AssetBundle::LoadFromMemory(
@@ -62,11 +70,11 @@ LoadRequest<AssetBundle> AssetBundle::LoadFromFileAsync(const std::string& path)
   });
 }
 
-Expected<std::shared_ptr<AssetBundle>> AssetBundle::Open(std::vector<std::uint8_t> bytes,
+Expected<std::shared_ptr<AssetBundle>> AssetBundle::Open(ZipBytes bytes,
                                                          std::optional<std::uint32_t> crc,
                                                          const std::string& source) {
   if (crc) {
-    if (const std::uint32_t calculated = Crc32(bytes); calculated != *crc) {
+    if (const std::uint32_t calculated = Crc32(0, View(bytes)); calculated != *crc) {
       return Failure(
           fmt::format("CRC mismatch: expected {0}, calculated {1} from the data. Will not load {2}",
                       *crc, calculated, source));
@@ -83,28 +91,30 @@ Expected<std::shared_ptr<AssetBundle>> AssetBundle::Open(std::vector<std::uint8_
 }
 
 void AssetBundle::OpenArchive() {
-  Expected<ZipArchive> archive = OpenZipArchive(bytes_);
+  Expected<ZipArchive> archive = OpenZipArchive(View(bytes_));
   if (!archive) throw Refusal(archive.error().message);
   archive_ = std::move(*archive);
 }
 
 void AssetBundle::OpenPlainOrArchive() {
-  plain_ = ReadPlainZipDirectory(bytes_);
-  if (!plain_) {
-    OpenArchive();
-    return;
-  }
-  plainNames_.reserve(plain_->size());
-  for (std::size_t i = 0; i < plain_->size(); ++i) plainNames_.emplace_back((*plain_)[i].name, i);
-  std::sort(plainNames_.begin(), plainNames_.end());
+  plain_ = ReadPlainZipDirectory(View(bytes_));
+  if (!plain_) OpenArchive();
 }
 
-std::optional<std::uint64_t> AssetBundle::LocateEntry(std::string_view name) const {
+std::optional<std::uint64_t> AssetBundle::LocateEntry(std::string_view name,
+                                                      std::uint64_t likely) const {
   if (!plain_) {
     const zip_int64_t found =
         zip_name_locate(archive_.get(), std::string(name).c_str(), ZIP_FL_ENC_RAW);
     if (found < 0) return std::nullopt;
     return static_cast<std::uint64_t>(found);
+  }
+  // Plain names are distinct, so the likely entry, when it has the name, is the one.
+  if (likely < plain_->size() && (*plain_)[likely].name == name) return likely;
+  if (plainNames_.empty()) {
+    plainNames_.reserve(plain_->size());
+    for (std::size_t i = 0; i < plain_->size(); ++i) plainNames_.emplace_back((*plain_)[i].name, i);
+    std::sort(plainNames_.begin(), plainNames_.end());
   }
   auto found = std::lower_bound(
       plainNames_.begin(), plainNames_.end(), name,
@@ -116,7 +126,7 @@ std::optional<std::uint64_t> AssetBundle::LocateEntry(std::string_view name) con
 void AssetBundle::CheckEntryNames() const {
   if (plain_) {
     for (const PlainZipEntry& entry : *plain_) {
-      if (!IsSafeRelativeName(std::string(entry.name))) {
+      if (!IsSafeRelativeName(entry.name)) {
         throw Refusal(fmt::format("unsafe entry name '{0}'", entry.name));
       }
     }
@@ -135,28 +145,44 @@ void AssetBundle::ReadIndex() {
   // Every name is checked, not only the ones the index uses: an archive that carries an escaping
   // name is hostile whatever its index says.
   CheckEntryNames();
-  const std::optional<std::uint64_t> indexEntry = LocateEntry(kIndexEntry);
+  const std::optional<std::uint64_t> indexEntry = LocateEntry(kIndexEntry, 0);
   if (!indexEntry) throw Refusal(fmt::format("the archive has no {0}", kIndexEntry));
   const std::vector<std::uint8_t> text = ReadEntry(*indexEntry);
+  auto index = std::make_shared<Index>();
   if (std::optional<PlainBundleIndex> plain = ReadPlainBundleIndex(text)) {
     TakeName(plain->name);
+    Reserve(*index, plain->assets.size());
     for (PlainBundleIndex::Asset& asset : plain->assets) {
-      AddToIndex(std::move(asset.name), std::move(asset.type), asset.entry);
+      AddToIndex(*index, std::move(asset.name), std::move(asset.type), asset.entry);
     }
-    return;
-  }
-  try {
-    const Json index = Json::parse(text);
-    TakeName(index.at("name").get<std::string>());
-    const Json& assets = index.at("assets");
-    if (!assets.is_array()) throw Refusal(fmt::format("malformed {0}: no asset list", kIndexEntry));
-    for (const Json& asset : assets) {
-      AddToIndex(asset.at("name").get<std::string>(), asset.at("type").get<std::string>(),
-                 asset.at("entry").get<std::string>());
+  } else {
+    try {
+      const Json tree = Json::parse(text);
+      TakeName(tree.at("name").get<std::string>());
+      const Json& assets = tree.at("assets");
+      if (!assets.is_array()) {
+        throw Refusal(fmt::format("malformed {0}: no asset list", kIndexEntry));
+      }
+      Reserve(*index, assets.size());
+      for (const Json& asset : assets) {
+        AddToIndex(*index, asset.at("name").get<std::string>(), asset.at("type").get<std::string>(),
+                   asset.at("entry").get<std::string>());
+      }
+    } catch (const Json::exception& malformed) {
+      throw Refusal(fmt::format("malformed {0}: {1}", kIndexEntry, malformed.what()));
     }
-  } catch (const Json::exception& malformed) {
-    throw Refusal(fmt::format("malformed {0}: {1}", kIndexEntry, malformed.what()));
   }
+  index->inNameOrder =
+      std::is_sorted(index->entries.begin(), index->entries.end(),
+                     [](const IndexEntry& a, const IndexEntry& b) { return a.name < b.name; });
+  loaded_.resize(index->entries.size());
+  loading_.assign(index->entries.size(), false);
+  index_ = std::move(index);
+}
+
+void AssetBundle::Reserve(Index& index, std::size_t count) {
+  index.entries.reserve(count);
+  index.positions.reserve(count);
 }
 
 void AssetBundle::TakeName(const std::string& name) {
@@ -164,27 +190,30 @@ void AssetBundle::TakeName(const std::string& name) {
   SetName(name);
 }
 
-void AssetBundle::AddToIndex(std::string name, std::string type, const std::string& entry) {
+void AssetBundle::AddToIndex(Index& index, std::string name, std::string type,
+                             const std::string& entry) {
   if (!IsSafeRelativeName(name)) throw Refusal(fmt::format("unsafe asset name '{0}'", name));
   if (!IsSafeRelativeName(entry)) throw Refusal(fmt::format("unsafe entry name '{0}'", entry));
   if (type.empty()) throw Refusal(fmt::format("asset '{0}' has no type", name));
-  if (positions_.contains(name)) throw Refusal(fmt::format("asset '{0}' is listed twice", name));
-  const std::optional<std::uint64_t> found = LocateEntry(entry);
+  if (index.positions.contains(name)) {
+    throw Refusal(fmt::format("asset '{0}' is listed twice", name));
+  }
+  // A writer puts the index first and the entries after it in index order.
+  const std::optional<std::uint64_t> found = LocateEntry(entry, index.entries.size() + 1);
   if (!found) {
     throw Refusal(
         fmt::format("asset '{0}' names the entry '{1}', which the archive lacks", name, entry));
   }
-  positions_.emplace(name, index_.size());
-  if (const size_t slash = name.rfind('/'); slash != std::string::npos) {
-    auto [named, isNew] = byFileName_.emplace(name.substr(slash + 1), index_.size());
-    if (!isNew) named->second = kAmbiguous;
-  }
-  index_.push_back({std::move(name), std::move(type), *found});
+  // Reserved for every asset, so the entries never move and the views stay valid.
+  const std::size_t position = index.entries.size();
+  const std::string_view stored =
+      index.entries.emplace_back(IndexEntry{std::move(name), std::move(type), *found}).name;
+  index.positions.emplace(stored, position);
 }
 
 std::vector<std::uint8_t> AssetBundle::ReadEntry(std::uint64_t entry) {
   if (plain_) {
-    if (auto bytes = ReadPlainZipEntry(bytes_, (*plain_)[entry])) return std::move(*bytes);
+    if (auto bytes = ReadPlainZipEntry(View(bytes_), (*plain_)[entry])) return std::move(*bytes);
     if (!archive_) OpenArchive();
   }
   Expected<std::vector<std::uint8_t>> bytes = ReadZipEntry(archive_.get(), entry);
@@ -192,30 +221,44 @@ std::vector<std::uint8_t> AssetBundle::ReadEntry(std::uint64_t entry) {
   return std::move(*bytes);
 }
 
-const AssetBundle::IndexEntry* AssetBundle::Find(const std::string& name) const {
-  if (auto found = positions_.find(name); found != positions_.end()) return &index_[found->second];
-  auto named = byFileName_.find(name);
-  if (named == byFileName_.end() || named->second == kAmbiguous) return nullptr;
-  return &index_[named->second];
+std::optional<std::size_t> AssetBundle::Find(const std::string& name) const {
+  if (!index_) return std::nullopt;
+  if (auto found = index_->positions.find(name); found != index_->positions.end()) {
+    return found->second;
+  }
+  if (!index_->byFileName) {
+    auto& byFileName = index_->byFileName.emplace();
+    for (std::size_t position = 0; position < index_->entries.size(); ++position) {
+      const std::string_view stored = index_->entries[position].name;
+      if (const size_t slash = stored.rfind('/'); slash != std::string_view::npos) {
+        auto [named, isNew] = byFileName.emplace(stored.substr(slash + 1), position);
+        if (!isNew) named->second = kAmbiguous;
+      }
+    }
+  }
+  auto named = index_->byFileName->find(name);
+  if (named == index_->byFileName->end() || named->second == kAmbiguous) return std::nullopt;
+  return named->second;
 }
 
-bool AssetBundle::Contains(const std::string& name) const { return Find(name) != nullptr; }
+bool AssetBundle::Contains(const std::string& name) const { return Find(name).has_value(); }
 
 std::vector<std::string> AssetBundle::GetAllAssetNames() const {
   std::vector<std::string> names;
-  for (const auto& entry : index_) names.push_back(entry.name);
+  if (!index_) return names;
+  for (const auto& entry : index_->entries) names.push_back(entry.name);
   return names;
 }
 
 std::string AssetBundle::TypeOf(const std::string& name) const {
-  const IndexEntry* entry = Find(name);
-  return entry ? entry->type : std::string();
+  const std::optional<std::size_t> position = Find(name);
+  return position ? index_->entries[*position].type : std::string();
 }
 
 std::shared_ptr<Asset> AssetBundle::LoadAsset(const std::string& name, std::string_view typeName) {
-  const IndexEntry* entry = Find(name);
-  if (!entry || !TypeMatches(typeName, entry->type)) return nullptr;
-  return Load(*entry);
+  const std::optional<std::size_t> position = Find(name);
+  if (!position || !TypeMatches(typeName, index_->entries[*position].type)) return nullptr;
+  return Load(*position);
 }
 
 LoadRequest<Asset> AssetBundle::LoadAssetAsync(const std::string& name, std::string_view typeName) {
@@ -224,21 +267,24 @@ LoadRequest<Asset> AssetBundle::LoadAssetAsync(const std::string& name, std::str
       [self, name, type = std::string(typeName)] { return self->LoadAsset(name, type); });
 }
 
-std::shared_ptr<Asset> AssetBundle::Load(const IndexEntry& found) {
-  // A loader may load other assets, so nothing found in the index is held across the call.
-  const IndexEntry entry = found;
-  if (auto cached = loaded_.find(entry.name); cached != loaded_.end()) {
-    if (!cached->second->IsDestroyed()) return cached->second;
-    loaded_.erase(cached);
+std::shared_ptr<Asset> AssetBundle::Load(std::size_t position) {
+  // A loader may load other assets or even unload the bundle: the index stays held, and the
+  // slots are written back only while the bundle still has this index.
+  const std::shared_ptr<const Index> index = index_;
+  const IndexEntry& entry = index->entries[position];
+  if (std::shared_ptr<Asset>& cached = loaded_[position]) {
+    if (!cached->IsDestroyed()) return cached;
+    cached.reset();
   }
   World::Scope scope(GetWorld());
   std::string failure;
   std::shared_ptr<Asset> asset;
-  if (!loading_.insert(entry.name).second) {
+  if (loading_[position]) {
     failure = "it refers to itself";
   } else {
+    loading_[position] = true;
     asset = RunLoader(entry, failure);
-    loading_.erase(entry.name);
+    if (index_ == index) loading_[position] = false;
   }
   if (!asset) {
     GetWorld().GetLog().Error(
@@ -246,7 +292,7 @@ std::shared_ptr<Asset> AssetBundle::Load(const IndexEntry& found) {
                     entry.name, entry.type, Name(), failure));
     return nullptr;
   }
-  loaded_[entry.name] = asset;
+  if (index_ == index) loaded_[position] = asset;
   return asset;
 }
 
@@ -294,18 +340,35 @@ std::vector<std::shared_ptr<Asset>> AssetBundle::LoadAssetWithSubAssets(
   return parts;
 }
 
+// Loaded assets are destroyed in name order.
+std::vector<std::size_t> AssetBundle::LoadedInNameOrder() const {
+  std::vector<std::size_t> order;
+  for (std::size_t position = 0; position < loaded_.size(); ++position) {
+    if (loaded_[position]) order.push_back(position);
+  }
+  if (!index_->inNameOrder) {
+    std::sort(order.begin(), order.end(), [this](std::size_t a, std::size_t b) {
+      return index_->entries[a].name < index_->entries[b].name;
+    });
+  }
+  return order;
+}
+
 void AssetBundle::Unload(bool unloadAllLoadedObjects) {
   if (IsDestroyed()) return;
-  auto loaded = std::move(loaded_);
-  loaded_.clear();
+  std::vector<std::shared_ptr<Asset>> loaded;
+  if (index_) {
+    for (std::size_t position : LoadedInNameOrder()) loaded.push_back(std::move(loaded_[position]));
+  }
+  loaded_ = {};
+  loading_ = {};
   archive_.reset();
   plain_.reset();
   plainNames_ = {};
   bytes_ = {};
-  index_.clear();
-  positions_.clear();
+  index_.reset();
   if (unloadAllLoadedObjects) {
-    for (auto& [name, asset] : loaded) GetWorld().DestroyImmediate(*asset);
+    for (const auto& asset : loaded) GetWorld().DestroyImmediate(*asset);
   }
   GetWorld().DestroyImmediate(*this);
 }

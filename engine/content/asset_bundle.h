@@ -2,12 +2,13 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <optional>
-#include <set>
+#include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <variant>
 #include <vector>
 
 #include "engine/content/asset.h"
@@ -84,35 +85,54 @@ class AssetBundle : public Object {
     std::string type;
     std::uint64_t entry;  // the archive's index of the asset's bytes
   };
+  static constexpr std::size_t kAmbiguous = static_cast<std::size_t>(-1);
+  // The index as read when the bundle opened, never changed afterwards. A load holds it, so a
+  // loader that unloads the bundle leaves the entry it reads in place.
+  struct Index {
+    std::vector<IndexEntry> entries;
+    // Both view the entries' names; the file names are gathered on the first lookup that
+    // misses a full name.
+    std::unordered_map<std::string_view, std::size_t> positions;
+    mutable std::optional<std::unordered_map<std::string_view, std::size_t>>
+        byFileName;  // kAmbiguous when shared
+    bool inNameOrder = true;
+  };
 
-  explicit AssetBundle(std::vector<std::uint8_t> bytes);
+  // What the bundle was read from: bytes handed over, or a file's text kept as it was read.
+  using ZipBytes = std::variant<std::vector<std::uint8_t>, std::string>;
+  static std::span<const std::uint8_t> View(const ZipBytes& bytes);
 
-  static Expected<std::shared_ptr<AssetBundle>> Open(std::vector<std::uint8_t> bytes,
+  explicit AssetBundle(ZipBytes bytes);
+
+  static Expected<std::shared_ptr<AssetBundle>> Open(ZipBytes bytes,
                                                      std::optional<std::uint32_t> crc,
                                                      const std::string& source);
   void OpenArchive();
   void OpenPlainOrArchive();
   void CheckEntryNames() const;
-  std::optional<std::uint64_t> LocateEntry(std::string_view name) const;
+  // The archive's index of the entry with the name; `likely` is where to look first.
+  std::optional<std::uint64_t> LocateEntry(std::string_view name, std::uint64_t likely) const;
   void ReadIndex();
   void TakeName(const std::string& name);
-  void AddToIndex(std::string name, std::string type, const std::string& entry);
+  static void Reserve(Index& index, std::size_t count);
+  void AddToIndex(Index& index, std::string name, std::string type, const std::string& entry);
   std::vector<std::uint8_t> ReadEntry(std::uint64_t entry);
-  const IndexEntry* Find(const std::string& name) const;
-  std::shared_ptr<Asset> Load(const IndexEntry& found);
+  std::optional<std::size_t> Find(const std::string& name) const;
+  std::shared_ptr<Asset> Load(std::size_t position);
   std::shared_ptr<Asset> RunLoader(const IndexEntry& entry, std::string& failure);
+  std::vector<std::size_t> LoadedInNameOrder() const;
 
-  std::vector<std::uint8_t> bytes_;  // the archive reads from these, so they outlive it
+  ZipBytes bytes_;  // the archive reads from these, so they outlive it
   // A plain archive is read without libzip, which opens it only to word an entry's read failure.
   std::optional<std::vector<PlainZipEntry>> plain_;
-  std::vector<std::pair<std::string_view, std::uint64_t>> plainNames_;  // sorted by name
+  // Sorted by name, made when a name is not where it is likely to be.
+  mutable std::vector<std::pair<std::string_view, std::uint64_t>> plainNames_;
   ZipArchive archive_;
-  std::vector<IndexEntry> index_;
-  static constexpr std::size_t kAmbiguous = static_cast<std::size_t>(-1);
-  std::map<std::string, std::size_t, std::less<>> positions_;
-  std::map<std::string, std::size_t, std::less<>> byFileName_;  // kAmbiguous when shared
-  std::map<std::string, std::shared_ptr<Asset>, std::less<>> loaded_;
-  std::set<std::string, std::less<>> loading_;  // to refuse an asset that refers to itself
+  std::shared_ptr<const Index> index_;
+  // By index position: what was loaded, and what is loading (to refuse an asset that refers to
+  // itself).
+  std::vector<std::shared_ptr<Asset>> loaded_;
+  std::vector<bool> loading_;
 };
 
 }  // namespace engine

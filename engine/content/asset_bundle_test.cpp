@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "engine/content/asset_loaders.h"
 #include "engine/content/assets.h"
 #include "engine/content/bundle_writer.h"
 #include "engine/content/crc.h"
@@ -227,6 +228,29 @@ TEST_F(AssetBundleTest, UnloadDestroysTheBundleAndOnRequestWhatItLoaded) {
     EXPECT_EQ(bundle->LoadAsset("Assets/Scripts/Main.txt"), nullptr);
     EXPECT_FALSE(bundle->Contains("Assets/Scripts/Main.txt"));
   }
+}
+
+// A loader may unload the very bundle it loads from; the load still ends with its asset.
+TEST_F(AssetBundleTest, ALoaderThatUnloadsItsBundleStillGivesItsAsset) {
+  world->Service<AssetLoaders>().Register(
+      "Unloading", [](const std::string& name, std::vector<std::uint8_t> bytes, AssetBundle& from) {
+        from.Unload(true);
+        return std::make_shared<TextAsset>(name, std::move(bytes));
+      });
+  const auto path = world.Root() / "unloading.bundle";
+  WriteRawZip(path, {{"bundle.json", Index(R"({"name": "z", "type": "TextAsset", "entry": "a"},
+                                               {"name": "b", "type": "Unloading", "entry": "b"})")},
+                     {"a", "first"},
+                     {"b", "second"}});
+  auto bundle = testing::Held(AssetBundle::LoadFromFile(path.string()));
+  ASSERT_NE(bundle, nullptr);
+  Ref<TextAsset> first(bundle->LoadAsset<TextAsset>("z"));
+  auto second = std::dynamic_pointer_cast<TextAsset>(bundle->LoadAsset("b"));
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(second->Text(), "second");
+  EXPECT_TRUE(first == nullptr);
+  EXPECT_FALSE(bundle->Contains("b"));
+  EXPECT_EQ(bundle->LoadAsset("z"), nullptr);
 }
 
 TEST_F(AssetBundleTest, LoadsAllOfATypeAndTheSpritesWithinAtlasesAndTextures) {

@@ -137,8 +137,8 @@ std::shared_ptr<Asset> LoadAudioClip(const std::string& name,
 
 AssetLoaders::AssetLoaders() {
   Register(std::string(TextAsset::kTypeName),
-           [](const std::string& name, const std::vector<std::uint8_t>& bytes, AssetBundle&) {
-             return std::make_shared<TextAsset>(name, bytes);
+           [](const std::string& name, std::vector<std::uint8_t> bytes, AssetBundle&) {
+             return std::make_shared<TextAsset>(name, std::move(bytes));
            });
   Register(std::string(Texture2D::kTypeName), LoadTexture);
   Register(std::string(Sprite::kTypeName), LoadSprite);

@@ -31,7 +31,7 @@ class AssetBundle;
 class AssetLoaders {
  public:
   using Loader = std::function<std::shared_ptr<Asset>(
-      const std::string& name, const std::vector<std::uint8_t>& bytes, AssetBundle& bundle)>;
+      const std::string& name, std::vector<std::uint8_t> bytes, AssetBundle& bundle)>;
 
   AssetLoaders();
 

@@ -10,15 +10,15 @@
 
 namespace engine {
 
-bool IsSafeRelativeName(const std::string& name) {
-  if (name.empty() || name.front() == '/' || name.find('\\') != std::string::npos ||
-      name.find('\0') != std::string::npos) {
+bool IsSafeRelativeName(std::string_view name) {
+  if (name.empty() || name.front() == '/' || name.find('\\') != std::string_view::npos ||
+      name.find('\0') != std::string_view::npos) {
     return false;
   }
   size_t start = 0;
   while (start <= name.size()) {
     size_t end = name.find('/', start);
-    if (end == std::string::npos) end = name.size();
+    if (end == std::string_view::npos) end = name.size();
     if (name.compare(start, end - start, "..") == 0 && end - start == 2) return false;
     start = end + 1;
   }

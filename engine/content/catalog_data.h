@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/content/resource_locator.h"
@@ -44,7 +45,7 @@ struct RuntimeData {
 
 // Whether a name read from downloaded data is safe to join to a folder: not empty, not
 // absolute, without "..", back-slashes or NUL.
-bool IsSafeRelativeName(const std::string& name);
+bool IsSafeRelativeName(std::string_view name);
 // Exactly 32 hexadecimal digits.
 bool IsBundleHash(const std::string& hash);
 

@@ -33,11 +33,13 @@ AsyncOperationHandle ContentCatalog::LoadAssetAsync(const LocationPtr& location,
 
 AsyncOperationHandle ContentCatalog::LoadAssetAsync(const std::string& key,
                                                     const std::string& type) {
-  std::vector<LocationPtr> locations;
-  if (!Locate(key, type, locations)) {
+  // The list is the catalog's own, kept for the next lookup; a load may look keys up itself.
+  if (!Locate(key, type, located_)) {
     return operations_->Failed(key, "No location found for key '" + key + "' of type " + type);
   }
-  return LoadAssetAsync(locations.front(), type);
+  const LocationPtr location = located_.front();
+  located_.clear();
+  return LoadAssetAsync(location, type);
 }
 
 AsyncOperationHandle ContentCatalog::InstantiateAsync(const std::string& key, Transform* parent,

@@ -169,6 +169,7 @@ class ContentCatalog {
   WebFetch fetch_;
   std::vector<std::shared_ptr<IResourceProvider>> providers_;
   std::vector<std::shared_ptr<IResourceLocator>> locators_;
+  std::vector<LocationPtr> located_;  // what the last lookup by key found
   std::shared_ptr<OperationQueue> operations_;
   std::unique_ptr<LoadGraph> loads_;
   std::uint64_t hookId_ = 0;

@@ -156,6 +156,37 @@ TEST_F(ContentCatalogTest, ADeferredLoadCompletesWhenItsProviderAnswers) {
   EXPECT_TRUE(called);
 }
 
+TEST_F(ContentCatalogTest, LocationsWhoseFieldsJoinAlikeStillLoadApart) {
+  auto first = std::make_shared<ResourceLocation>("c", "a\nb", "test.assets", "TextAsset");
+  auto second = std::make_shared<ResourceLocation>("b\nc", "a", "test.assets", "TextAsset");
+  assets->results["a\nb"] = Text("first");
+  assets->results["a"] = Text("second");
+  AsyncOperationHandle one = catalog.LoadAssetAsync(first);
+  AsyncOperationHandle other = catalog.LoadAssetAsync(second);
+  EXPECT_EQ(assets->provided, 2);
+  ASSERT_TRUE(one.ResultAs<TextAsset>() && other.ResultAs<TextAsset>());
+  EXPECT_EQ(one.ResultAs<TextAsset>()->Text(), "first");
+  EXPECT_EQ(other.ResultAs<TextAsset>()->Text(), "second");
+}
+
+TEST(ContentCatalogLifetime, AProviderAnsweringAfterTheWorldIsGoneReachesNothing) {
+  auto provider = std::make_shared<FakeProvider>("test.assets");
+  provider->deferred = true;
+  provider->results["late"] = std::string("late");
+  AsyncOperationHandle kept;
+  {
+    testing::TestWorld world;
+    ContentCatalog& catalog = world->Service<ContentCatalog>();
+    catalog.AddProvider(provider);
+    kept = catalog.LoadAssetAsync(
+        std::make_shared<ResourceLocation>("late", "late", "test.assets", "TextAsset"));
+    ASSERT_EQ(provider->pending.size(), 1u);
+  }
+  provider->AnswerPending();
+  EXPECT_FALSE(kept.IsDone());
+  kept.Release();
+}
+
 TEST_F(ContentCatalogTest, ReleasingAnUnfinishedLoadReleasesItsResourcesWhenTheyArrive) {
   bundles->deferred = true;
   AsyncOperationHandle handle = catalog.LoadAssetAsync("Assets/a.txt");

@@ -9,13 +9,15 @@
 
 namespace engine {
 
-struct LoadGraph::Provision {
+// A provision is also the request its provider is handed, so a load makes no state of its own
+// for it.
+struct LoadGraph::Provision : ProvideHandle::Request, std::enable_shared_from_this<Provision> {
   // Something to run once the provision is done: an operation's finish, or a dependent
   // provision's start, which ranks by that provision's own (perhaps raised) priority.
   struct Waiter {
     std::weak_ptr<Provision> dependent;
     int priority;
-    std::function<void()> run;
+    std::shared_ptr<LoadOperation> operation;  // or, when null, the dependent's start
 
     int Priority() const {
       auto held = dependent.lock();
@@ -23,11 +25,22 @@ struct LoadGraph::Provision {
     }
   };
 
-  std::string key;
-  LocationPtr location;
-  std::string type;
-  int priority = kDefaultPriority;
-  int refCount = 0;
+  Provision(LoadGraph& graph, const Key& found, const LocationPtr& location,
+            const std::string& type, int priority)
+      : Request(graph.catalog_, location, type),
+        key(*this->location, this->type, found.hash),
+        graph(&graph),
+        priority(priority) {}
+
+  // A provider that answers after the catalog is gone reaches nothing.
+  void Deliver(Expected<std::any> answer) override {
+    if (graph) graph->Complete(shared_from_this(), std::move(answer));
+  }
+
+  const Key key;  // views this provision's own location and type
+  LoadGraph* graph;
+  int priority;
+  int refCount = 1;
   bool done = false;
   bool success = false;
   bool abandoned = false;  // released before it finished
@@ -40,58 +53,103 @@ struct LoadGraph::Provision {
   std::vector<Waiter> waiters;
 };
 
+// An operation that holds one provision until it is released, and turns its outcome into the
+// operation's own.
+class LoadGraph::LoadOperation : public AsyncOperation {
+ public:
+  LoadOperation(const std::shared_ptr<OperationQueue>& queue, std::string debugName,
+                LoadGraph& graph, ProvisionPtr provision, LoadGraph::Finish finish)
+      : AsyncOperation(queue, std::move(debugName)),
+        graph_(graph),
+        provision_(std::move(provision)),
+        finish_(std::move(finish)) {}
+
+  void FinishLoad() {
+    if (!IsValid()) return;
+    if (!provision_->success) {
+      Fail(provision_->error);
+      return;
+    }
+    finish_(*this, provision_->result);
+  }
+
+ protected:
+  void ReleaseHeld(World* world) override {
+    const ProvisionPtr provision = std::move(provision_);
+    if (world) world->Guarded([&] { graph_.Release(provision); });
+  }
+
+ private:
+  LoadGraph& graph_;
+  ProvisionPtr provision_;
+  LoadGraph::Finish finish_;
+};
+
+LoadGraph::Key::Key(const IResourceLocation& location, std::string_view type)
+    : providerId(location.ProviderId()),
+      internalId(location.InternalId()),
+      primaryKey(location.PrimaryKey()),
+      type(type),
+      dependencyHash(location.DependencyHashCode()),
+      hash(static_cast<std::uint32_t>(dependencyHash)) {
+  // Locations of one id with other providers or keys are rare enough to share a bucket.
+  const std::hash<std::string_view> text;
+  hash = (hash * 0x9E3779B97F4A7C15ull + text(internalId)) * 0x9E3779B97F4A7C15ull + text(type);
+}
+
+LoadGraph::Key::Key(const IResourceLocation& location, std::string_view type, std::size_t hash)
+    : providerId(location.ProviderId()),
+      internalId(location.InternalId()),
+      primaryKey(location.PrimaryKey()),
+      type(type),
+      dependencyHash(location.DependencyHashCode()),
+      hash(hash) {}
+
+bool LoadGraph::Key::operator==(const Key& other) const {
+  return hash == other.hash && dependencyHash == other.dependencyHash &&
+         providerId == other.providerId && internalId == other.internalId &&
+         primaryKey == other.primaryKey && type == other.type;
+}
+
 LoadGraph::LoadGraph(ContentCatalog& catalog, World& world,
                      std::shared_ptr<OperationQueue> operations)
     : catalog_(catalog), world_(world), operations_(std::move(operations)) {}
 
 LoadGraph::~LoadGraph() {
   // Unfinished operations wait in their provisions; let both go.
-  for (auto& [key, provision] : provisions_) provision->waiters.clear();
+  for (auto& [key, provision] : provisions_) {
+    provision->waiters.clear();
+    provision->graph = nullptr;
+  }
+  for (const ProvisionPtr& provision : abandoned_) provision->graph = nullptr;
   abandoned_.clear();
 }
 
 std::shared_ptr<AsyncOperation> LoadGraph::Load(const LocationPtr& location,
                                                 const std::string& type, std::string debugName,
                                                 Finish finish, int priority) {
-  auto operation = operations_->New(std::move(debugName));
   ProvisionPtr provision = Provide(location, type, priority);
-  operation->AddReleaseStep([this, provision] { Release(provision); });
   // The operation lives until it is released, whether or not anyone keeps its handle.
-  auto finishOperation = [operation, weak = std::weak_ptr<Provision>(provision),
-                          finish = std::move(finish)] {
-    auto provision = weak.lock();
-    if (!provision || !operation->IsValid()) return;
-    if (!provision->success) {
-      operation->Fail(provision->error);
-      return;
-    }
-    finish(*operation, provision->result);
-  };
+  auto operation = std::make_shared<LoadOperation>(operations_, std::move(debugName), *this,
+                                                   provision, std::move(finish));
   if (provision->done) {
-    finishOperation();
+    operation->FinishLoad();
   } else {
-    provision->waiters.push_back({{}, priority, std::move(finishOperation)});
+    provision->waiters.push_back({{}, priority, operation});
   }
   return operation;
 }
 
 LoadGraph::ProvisionPtr LoadGraph::Provide(const LocationPtr& location, const std::string& type,
                                            int priority) {
-  std::string key = location->ProviderId() + "\n" + location->InternalId() + "\n" +
-                    location->PrimaryKey() + "\n" + type + "\n" +
-                    std::to_string(location->DependencyHashCode());
+  const Key key(*location, type);
   if (auto found = provisions_.find(key); found != provisions_.end()) {
     ++found->second->refCount;
     Raise(found->second, priority);
     return found->second;
   }
-  auto provision = std::make_shared<Provision>();
-  provision->key = key;
-  provision->location = location;
-  provision->type = type;
-  provision->priority = priority;
-  provision->refCount = 1;
-  provisions_[key] = provision;
+  auto provision = std::make_shared<Provision>(*this, key, location, type, priority);
+  provisions_.emplace(provision->key, provision);
   Start(provision);
   return provision;
 }
@@ -111,12 +169,7 @@ void LoadGraph::Start(const ProvisionPtr& provision) {
   for (const auto& dependency : provision->dependencies) {
     if (dependency->done) continue;
     ++provision->pendingDependencies;
-    dependency->waiters.push_back({weak, provision->priority, [this, weak] {
-                                     auto held = weak.lock();
-                                     if (held && --held->pendingDependencies == 0) {
-                                       RunProvider(held);
-                                     }
-                                   }});
+    dependency->waiters.push_back({weak, provision->priority, nullptr});
   }
   if (provision->pendingDependencies == 0) RunProvider(provision);
 }
@@ -140,14 +193,12 @@ void LoadGraph::RunProvider(const ProvisionPtr& provision) {
                                 provision->location->ToString()));
     return;
   }
-  std::vector<std::any> results;
-  for (const auto& dependency : provision->dependencies) results.push_back(dependency->result);
+  provision->dependencyResults.reserve(provision->dependencies.size());
+  for (const auto& dependency : provision->dependencies) {
+    provision->dependencyResults.push_back(dependency->result);
+  }
   provision->providerStarted = true;
-  ProvideHandle handle(
-      catalog_, provision->location, provision->type, std::move(results),
-      [this, weak = std::weak_ptr<Provision>(provision)](Expected<std::any> result) {
-        if (auto held = weak.lock()) Complete(held, std::move(result));
-      });
+  ProvideHandle handle(provision);
   try {
     provision->provider->Provide(handle);
   } catch (const std::exception& error) {
@@ -174,7 +225,13 @@ void LoadGraph::Complete(const ProvisionPtr& provision, Expected<std::any> resul
   provision->waiters.clear();
   std::stable_sort(waiters.begin(), waiters.end(),
                    [](const auto& a, const auto& b) { return a.Priority() > b.Priority(); });
-  for (auto& waiter : waiters) waiter.run();
+  for (auto& waiter : waiters) {
+    if (waiter.operation) {
+      waiter.operation->FinishLoad();
+    } else if (auto held = waiter.dependent.lock(); held && --held->pendingDependencies == 0) {
+      RunProvider(held);
+    }
+  }
 }
 
 void LoadGraph::Release(const ProvisionPtr& provision) {

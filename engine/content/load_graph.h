@@ -1,9 +1,11 @@
 #pragma once
 
 #include <any>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -42,7 +44,26 @@ class LoadGraph {
 
  private:
   struct Provision;
+  class LoadOperation;
   using ProvisionPtr = std::shared_ptr<Provision>;
+  // What tells provisions apart, viewing the strings of a provision's own location and type,
+  // with its hash worked out once.
+  struct Key {
+    Key(const IResourceLocation& location, std::string_view type);
+    // The same key over other storage of the same texts.
+    Key(const IResourceLocation& location, std::string_view type, std::size_t hash);
+    bool operator==(const Key& other) const;
+
+    std::string_view providerId;
+    std::string_view internalId;
+    std::string_view primaryKey;
+    std::string_view type;
+    std::int32_t dependencyHash;
+    std::size_t hash;
+  };
+  struct KeyHash {
+    std::size_t operator()(const Key& key) const { return key.hash; }
+  };
 
   ProvisionPtr Provide(const LocationPtr& location, const std::string& type, int priority);
   void Start(const ProvisionPtr& provision);
@@ -54,7 +75,7 @@ class LoadGraph {
   ContentCatalog& catalog_;
   World& world_;
   std::shared_ptr<OperationQueue> operations_;
-  std::unordered_map<std::string, ProvisionPtr> provisions_;
+  std::unordered_map<Key, ProvisionPtr, KeyHash> provisions_;
   std::vector<ProvisionPtr> abandoned_;  // released while their provider still works
 };
 

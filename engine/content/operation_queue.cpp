@@ -57,8 +57,12 @@ void AsyncOperation::Release() {
   releaseSteps_.clear();
   // What the steps release belongs to the catalog; without it there is nothing left to release.
   auto queue = queue_.lock();
-  if (!queue) return;
+  if (!queue) {
+    ReleaseHeld(nullptr);
+    return;
+  }
   for (auto step = steps.rbegin(); step != steps.rend(); ++step) queue->world_.Guarded(*step);
+  ReleaseHeld(&queue->world_);
 }
 
 std::shared_ptr<AsyncOperation> OperationQueue::New(std::string debugName) {

@@ -21,6 +21,7 @@ class World;
 class AsyncOperation : public std::enable_shared_from_this<AsyncOperation> {
  public:
   AsyncOperation(std::weak_ptr<OperationQueue> queue, std::string debugName);
+  virtual ~AsyncOperation() = default;
 
   const std::string& DebugName() const { return debugName_; }
   bool IsValid() const { return valid_; }
@@ -44,6 +45,11 @@ class AsyncOperation : public std::enable_shared_from_this<AsyncOperation> {
 
   void Completed(std::function<void(AsyncOperationHandle)> callback);
   void Release();
+
+ protected:
+  // Runs once, when the operation is released, after its release steps; `world` is null when
+  // the catalog is gone, and then there is nothing left to release, only to let go of.
+  virtual void ReleaseHeld(World* world) { static_cast<void>(world); }
 
  private:
   friend class OperationQueue;

@@ -1,5 +1,8 @@
 #include "engine/content/plain_bundle_index.h"
 
+#include <algorithm>
+#include <string_view>
+
 #include "engine/core/json.h"
 
 namespace engine {
@@ -139,9 +142,61 @@ class PlainIndexReader {
   PlainBundleIndex index_;
 };
 
+// Reads the compact form bundle writers give (keys in their order, texts of printable ASCII
+// without quotes or escapes) by a direct scan. It stops at the first character of any other
+// form, which the event parser then reads.
+class WrittenIndexScanner {
+ public:
+  explicit WrittenIndexScanner(std::string_view text) : text_(text) {}
+
+  std::optional<PlainBundleIndex> Read() {
+    PlainBundleIndex index;
+    if (!Take(R"({"name":)") || !Text(index.name) || !Take(R"(,"assets":[)")) return std::nullopt;
+    // Every asset is one object and the top is the only other.
+    index.assets.reserve(static_cast<std::size_t>(std::count(text_.begin(), text_.end(), '{')));
+    if (!Take("]")) {
+      do {
+        PlainBundleIndex::Asset& asset = index.assets.emplace_back();
+        if (!Take(R"({"name":)") || !Text(asset.name) || !Take(R"(,"type":)") ||
+            !Text(asset.type) || !Take(R"(,"entry":)") || !Text(asset.entry) || !Take("}")) {
+          return std::nullopt;
+        }
+      } while (Take(","));
+      if (!Take("]")) return std::nullopt;
+    }
+    if (!Take("}") || at_ != text_.size()) return std::nullopt;
+    return index;
+  }
+
+ private:
+  bool Take(std::string_view expected) {
+    if (text_.substr(at_, expected.size()) != expected) return false;
+    at_ += expected.size();
+    return true;
+  }
+
+  bool Text(std::string& out) {
+    if (!Take("\"")) return false;
+    const std::size_t start = at_;
+    for (; at_ < text_.size() && text_[at_] != '"'; ++at_) {
+      const char c = text_[at_];
+      if (c < 0x20 || c > 0x7E || c == '\\') return false;
+    }
+    if (at_ == text_.size()) return false;
+    out.assign(text_, start, at_ - start);
+    ++at_;
+    return true;
+  }
+
+  std::string_view text_;
+  std::size_t at_ = 0;
+};
+
 }  // namespace
 
 std::optional<PlainBundleIndex> ReadPlainBundleIndex(std::span<const std::uint8_t> text) {
+  const std::string_view chars(reinterpret_cast<const char*>(text.data()), text.size());
+  if (std::optional<PlainBundleIndex> written = WrittenIndexScanner(chars).Read()) return written;
   PlainIndexReader reader;
   if (!Json::sax_parse(text.begin(), text.end(), &reader)) return std::nullopt;
   return std::move(reader).Result();

@@ -49,6 +49,25 @@ constexpr const char* kIndex =
     R"({"name": "Assets/a.txt", "type": "TextAsset", "entry": "assets/0", "size": 3.5},)"
     R"({"entry": "assets/1", "type": "Texture2D", "name": "Assets/b\u00e9.png"}]})";
 
+// The compact form a bundle writer gives.
+constexpr const char* kWrittenIndex =
+    R"({"name":"ui","assets":[{"name":"Assets/a.txt","type":"TextAsset","entry":"assets/0"},)"
+    R"({"name":"Assets/UI/b{1}.png","type":"Texture2D","entry":"assets/1"}]})";
+
+TEST(PlainBundleIndexTest, ReadsTheWrittenForm) {
+  const auto index = ReadPlainBundleIndex(Bytes(kWrittenIndex));
+  ASSERT_TRUE(index);
+  EXPECT_EQ(index->name, "ui");
+  const std::vector<PlainBundleIndex::Asset> assets{
+      {"Assets/a.txt", "TextAsset", "assets/0"}, {"Assets/UI/b{1}.png", "Texture2D", "assets/1"}};
+  EXPECT_EQ(index->assets, assets);
+  for (const char* empty : {R"({"name":"ui","assets":[]})", R"({"name":"","assets":[]})"}) {
+    const auto read = ReadPlainBundleIndex(Bytes(empty));
+    ASSERT_TRUE(read) << empty;
+    EXPECT_TRUE(read->assets.empty()) << empty;
+  }
+}
+
 TEST(PlainBundleIndexTest, ReadsTheNamesAndAssetsPassingOverOtherKeys) {
   const auto index = ReadPlainBundleIndex(Bytes(kIndex));
   ASSERT_TRUE(index);
@@ -84,15 +103,16 @@ TEST(PlainBundleIndexTest, LeavesEveryOtherTextToTheTreeReading) {
 // Every character of an index replaced or dropped: whatever still reads as plain must read as
 // the tree reads it.
 TEST(PlainBundleIndexTest, EveryChangedCharacterOfAnIndexReadsAsTheTreeReadsIt) {
-  const std::string index = kIndex;
-  for (std::size_t at = 0; at < index.size(); ++at) {
-    std::string dropped = index;
-    dropped.erase(at, 1);
-    ExpectSameAsTree(dropped);
-    for (char c : std::string("{}[],:\"\\a0 ")) {
-      std::string changed = index;
-      changed[at] = c;
-      ExpectSameAsTree(changed);
+  for (const std::string index : {kIndex, kWrittenIndex}) {
+    for (std::size_t at = 0; at < index.size(); ++at) {
+      std::string dropped = index;
+      dropped.erase(at, 1);
+      ExpectSameAsTree(dropped);
+      for (char c : std::string("{}[],:\"\\a0 \x7F\x1F\xC3")) {
+        std::string changed = index;
+        changed[at] = c;
+        ExpectSameAsTree(changed);
+      }
     }
   }
 }

@@ -3,7 +3,9 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <limits>
 #include <unordered_set>
 
 namespace engine {
@@ -29,6 +31,10 @@ constexpr std::uint32_t kZip64Marker = 0xFFFFFFFF;
 // No deflate stream gives more than this many bytes per byte; an entry claiming more is not
 // trusted with an allocation of its claimed size up front.
 constexpr std::uint64_t kDeflateMaxRatio = 1032;
+// zlib's fast decoding needs room for its longest match beyond what it writes.
+constexpr std::size_t kInflateSpare = 258;
+// Entries up to this size inflate on the stack.
+constexpr std::size_t kSmallEntry = 4096;
 
 class Reader {
  public:
@@ -118,6 +124,39 @@ std::optional<std::size_t> FindOnlyEndRecord(std::span<const std::uint8_t> archi
   return end;
 }
 
+// One raw inflate state per thread, reset for each entry instead of made and freed each time.
+class Inflater {
+ public:
+  Inflater() : ready_(inflateInit2(&stream_, -MAX_WBITS) == Z_OK) {}
+  ~Inflater() {
+    if (ready_) inflateEnd(&stream_);
+  }
+  Inflater(const Inflater&) = delete;
+  Inflater& operator=(const Inflater&) = delete;
+
+  z_stream* Reset() { return ready_ && inflateReset(&stream_) == Z_OK ? &stream_ : nullptr; }
+
+ private:
+  z_stream stream_{};
+  bool ready_;
+};
+
+// Whether the data is one whole deflate stream of exactly `size` bytes, inflated into `out`,
+// which has room to spare, so a longer stream is told apart.
+bool InflateExactly(std::span<const std::uint8_t> data, std::span<std::uint8_t> out,
+                    std::uint32_t size) {
+  thread_local Inflater inflater;
+  z_stream* stream = inflater.Reset();
+  if (!stream) return false;
+  stream->next_in = const_cast<Bytef*>(data.data());
+  stream->avail_in = static_cast<uInt>(data.size());
+  stream->next_out = out.data();
+  stream->avail_out =
+      static_cast<uInt>(std::min<std::uint64_t>(out.size(), std::numeric_limits<uInt>::max()));
+  const int status = inflate(stream, Z_FINISH);
+  return status == Z_STREAM_END && stream->avail_in == 0 && stream->total_out == size;
+}
+
 bool LocalHeaderRepeats(std::span<const std::uint8_t> archive, const Header& central,
                         std::string_view name, std::size_t offset, std::size_t directoryOffset,
                         PlainZipEntry& entry) {
@@ -191,26 +230,16 @@ std::optional<std::vector<std::uint8_t>> ReadPlainZipEntry(std::span<const std::
   std::vector<std::uint8_t> bytes;
   if (entry.method == kStored) {
     bytes.assign(data.begin(), data.end());
+  } else if (entry.size <= kSmallEntry) {
+    // zlib decodes quickly only with room for a whole match to spare, so a small entry inflates
+    // into a larger buffer first.
+    std::array<std::uint8_t, kSmallEntry + kInflateSpare> inflated;
+    if (!InflateExactly(data, inflated, entry.size)) return std::nullopt;
+    bytes.assign(inflated.begin(), inflated.begin() + entry.size);
   } else {
+    bytes.resize(entry.size + kInflateSpare);
+    if (!InflateExactly(data, bytes, entry.size)) return std::nullopt;
     bytes.resize(entry.size);
-    z_stream stream{};
-    if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) return std::nullopt;
-    stream.next_in = const_cast<Bytef*>(data.data());
-    stream.avail_in = static_cast<uInt>(data.size());
-    // One byte more than recorded, so a stream that inflates to more is told apart.
-    std::uint8_t beyond = 0;
-    stream.next_out = bytes.empty() ? &beyond : bytes.data();
-    stream.avail_out = static_cast<uInt>(bytes.size());
-    int status = inflate(&stream, Z_FINISH);
-    if (status == Z_BUF_ERROR && stream.avail_out == 0 && !bytes.empty()) {
-      stream.next_out = &beyond;
-      stream.avail_out = 1;
-      status = inflate(&stream, Z_FINISH);
-    }
-    const bool exact =
-        status == Z_STREAM_END && stream.avail_in == 0 && stream.total_out == entry.size;
-    inflateEnd(&stream);
-    if (!exact) return std::nullopt;
   }
   const auto crc =
       static_cast<std::uint32_t>(crc32(0, bytes.data(), static_cast<uInt>(bytes.size())));

@@ -22,31 +22,43 @@ class IAssetBundleResource {
 };
 
 // One provide request: the location, the requested type, the results of its dependencies and
-// the completion, which a provider calls exactly once (now or later).
+// the completion, which a provider calls exactly once (now or later); later calls are ignored.
 class ProvideHandle {
  public:
-  using Completion = std::function<void(Expected<std::any> result)>;
+  // What every copy of a handle shares; the catalog's load of the location is one.
+  class Request {
+   public:
+    Request(ContentCatalog& catalog, LocationPtr location, std::string type)
+        : catalog(&catalog), location(std::move(location)), type(std::move(type)) {}
+    virtual ~Request() = default;
+    Request(const Request&) = delete;
+    Request& operator=(const Request&) = delete;
 
-  ProvideHandle(ContentCatalog& catalog, LocationPtr location, std::string type,
-                std::vector<std::any> dependencies, Completion complete);
+    ContentCatalog* catalog;
+    LocationPtr location;
+    std::string type;
+    // The results as their dependencies' own loads hold them.
+    std::vector<std::reference_wrapper<const std::any>> dependencyResults;
+    bool completed = false;
+
+   protected:
+    friend class ProvideHandle;
+    virtual void Deliver(Expected<std::any> result) = 0;
+  };
+
+  explicit ProvideHandle(std::shared_ptr<Request> request) : state_(std::move(request)) {}
 
   const IResourceLocation& Location() const { return *state_->location; }
   const LocationPtr& LocationShared() const { return state_->location; }
   const std::string& Type() const { return state_->type; }
-  const std::vector<std::any>& DependencyResults() const { return state_->dependencies; }
+  const std::vector<std::reference_wrapper<const std::any>>& DependencyResults() const {
+    return state_->dependencyResults;
+  }
   ContentCatalog& Catalog() const { return *state_->catalog; }
   void Complete(Expected<std::any> result) const;
 
  private:
-  struct State {
-    ContentCatalog* catalog;
-    LocationPtr location;
-    std::string type;
-    std::vector<std::any> dependencies;
-    Completion complete;
-    bool completed = false;
-  };
-  std::shared_ptr<State> state_;
+  std::shared_ptr<Request> state_;
 };
 
 // Loads and releases resources of the locations that name its id. Engine objects are handed

@@ -29,6 +29,15 @@ void FileFlushes::Add(UnflushedFile file) {
   workers_.Post([this] { FlushNext(); });
 }
 
+Status FileFlushes::FlushNow(UnflushedFile& file) {
+  Flush flush;
+  {
+    std::lock_guard lock(mutex_);
+    flush = flush_;
+  }
+  return flush(file);
+}
+
 Status FileFlushes::WaitUntilFlushed() {
   std::unique_lock lock(mutex_);
   const std::uint64_t last = added_;

@@ -33,6 +33,8 @@ class FileFlushes {
   // is slow or fails, to see what waits for it).
   void SetFlush(Flush flush);
   void Add(UnflushedFile file);
+  // Flushes the file here and now, the same way (before it replaces a file a record may list).
+  Status FlushNow(UnflushedFile& file);
   // Blocks until every file added before this call is flushed. Once a flush has failed, the disk
   // cannot be trusted with a record of it, so from then on every wait gives that failure.
   Status WaitUntilFlushed();

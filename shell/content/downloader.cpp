@@ -316,9 +316,10 @@ bool DownloadItem::IsDownloadVerified(const std::string& target,
 
 bool DownloadItem::MoveIntoPlace(const std::string& staged, const std::string& target,
                                  engine::UnflushedFile file) const {
+  engine::FileFlushes& flushes = CurrentWorld().Service<engine::FileFlushes>();
   // A file the record may list already is only ever replaced by a whole one.
   if (FileHelper::FileExists(target)) {
-    if (engine::Status flushed = file.Flush(); !flushed) {
+    if (engine::Status flushed = flushes.FlushNow(file); !flushed) {
       engine::LogError("DownloadFile " + target +
                        " cannot be replaced: " + flushed.error().message);
       FileHelper::SafeDeleteFile(staged);
@@ -330,7 +331,7 @@ bool DownloadItem::MoveIntoPlace(const std::string& staged, const std::string& t
     return false;
   }
   // Flushed soon, in the same folder; the record waits for that before it lists the file.
-  CurrentWorld().Service<engine::FileFlushes>().Add(std::move(file));
+  flushes.Add(std::move(file));
   return true;
 }
 

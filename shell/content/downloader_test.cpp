@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <thread>
 
 #include "engine/content/content_catalog.h"
@@ -390,6 +391,29 @@ TEST_F(DownloaderTest, AFailedVerificationLeavesTheFileAlreadyAtTheTarget) {
     EXPECT_EQ(testing::ReadText(c.target), good) << c.name;
     EXPECT_EQ(testing::FileNames(c.target.parent_path()), c.files) << c.name;
   }
+}
+
+// The record on disk still lists the old file under its CRC; a crash must leave it whole, or
+// the new one whole.
+TEST_F(DownloaderTest, AListedFileIsReplacedOnlyByAFlushedOne) {
+  const std::string old = "old bytes", fresh = "new bytes";
+  const std::string a = HashOf('a');
+  WriteRecord({RecordEntry("kept.bundle", {a}, {CrcOf(old)})});
+  const fs::path listed = VersionFile("kept", a);
+  testing::WriteText(listed, old);
+  Serve("kept.bundle", fresh);
+  std::mutex mutex;
+  std::vector<std::string> atFlush;  // what the target held when each flush began
+  world->Service<engine::FileFlushes>().SetFlush([&](engine::UnflushedFile& file) {
+    std::lock_guard lock(mutex);
+    atFlush.push_back(testing::ReadText(listed));
+    return file.Flush();
+  });
+  EXPECT_TRUE(Run({Item("kept.bundle", a, CrcOf(fresh))}).IsSuccess());
+  EXPECT_EQ(testing::ReadText(listed), fresh);
+  std::lock_guard lock(mutex);
+  ASSERT_FALSE(atFlush.empty());
+  EXPECT_EQ(atFlush.front(), old);
 }
 
 TEST_F(DownloaderTest, EveryVersionTheRecordListsLiesOnDisk) {
