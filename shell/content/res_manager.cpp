@@ -145,7 +145,7 @@ void ResManager::UnloadAssetInfos(const Referrer& referrer, bool verbose) {
   if (verbose) engine::LogInfo("AUnload Found : " + referrer.ToString() + " in assetInfoList");
   // Taken out: releasing a record unloads it as a referrer, which edits the maps. Whatever is
   // counted under the referrer meanwhile goes with its entry below, as it would from the list.
-  const std::vector<AssetInfoPtr> infos = std::move(found->second);
+  const std::vector<AssetInfoPtr> infos = std::move(found.value());
   for (const AssetInfoPtr& info : infos) {
     info->DecrRefCount();
     auto current = m_dictAddressableAssetInfo.find(info->Path());

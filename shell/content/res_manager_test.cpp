@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <any>
+#include <functional>
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/content/assets.h"
@@ -52,6 +54,7 @@ class FixtureProvider : public engine::IResourceProvider {
   void Release(const engine::IResourceLocation& location, const std::any&) override {
     ++released;
     releasedIds.push_back(location.InternalId());
+    if (auto callBack = std::exchange(onFirstRelease, nullptr)) callBack();
   }
 
   static void Answer(const engine::ProvideHandle& handle) {
@@ -72,6 +75,7 @@ class FixtureProvider : public engine::IResourceProvider {
   int provided = 0;
   int released = 0;
   std::vector<std::string> releasedIds;
+  std::function<void()> onFirstRelease;  // runs inside the first release that follows
 
  private:
   std::string id_ = "Test.FixtureProvider";
@@ -147,6 +151,26 @@ TEST_F(ResManagerTest, TwoReferrersOnOnePathShareOneRecordAndEachCallbackRunsOnc
   EXPECT_EQ(b[0], record->handler);
   EXPECT_EQ(a[0].ResultAs<engine::TextAsset>()->Text(), "Hello");
   EXPECT_EQ(HandlesOf(Referrer::Of(*record)).size(), 2u);  // one load per queued copy
+}
+
+// A release that unloads its referrer again (as a script's clean-up may) must not count that
+// referrer's records down a second time: the record another referrer still holds stays loaded.
+TEST_F(ResManagerTest, AnUnloadCalledBackFromItsOwnReleaseCountsEachRecordDownOnce) {
+  Res().LuaAPI_ALoadSync(kTexts[0], "A", nullptr);
+  Res().LuaAPI_ALoadSync(kText, "A", nullptr);
+  Res().LuaAPI_ALoadSync(kText, "B", nullptr);
+  Frame();
+  ASSERT_TRUE(Record(kText)->IsDone());
+  provider->onFirstRelease = [] { Res().AUnload("A"); };
+
+  Res().AUnload("A");
+  EXPECT_EQ(provider->releasedIds, std::vector<std::string>{kTexts[0]});
+  ASSERT_NE(Record(kText), nullptr);
+  EXPECT_EQ(Record(kText)->RefCount(), 1);
+
+  Res().AUnload("B");
+  EXPECT_EQ(provider->releasedIds, (std::vector<std::string>{kTexts[0], "Hello"}));
+  EXPECT_EQ(Record(kText), nullptr);
 }
 
 TEST_F(ResManagerTest, ADoneRecordAnswersInsideTheRequestWithoutQueueing) {
