@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "engine/core/compact_json_scan.h"
 #include "engine/core/json.h"
 
 namespace engine {
@@ -147,49 +148,33 @@ class PlainIndexReader {
 // form, which the event parser then reads.
 class WrittenIndexScanner {
  public:
-  explicit WrittenIndexScanner(std::string_view text) : text_(text) {}
+  explicit WrittenIndexScanner(std::string_view text) : scan_(text) {}
 
   std::optional<PlainBundleIndex> Read() {
     PlainBundleIndex index;
-    if (!Take(R"({"name":)") || !Text(index.name) || !Take(R"(,"assets":[)")) return std::nullopt;
+    if (!scan_.Take(R"({"name":)") || !scan_.Text(index.name) || !scan_.Take(R"(,"assets":[)")) {
+      return std::nullopt;
+    }
     // Every asset is one object and the top is the only other.
-    index.assets.reserve(static_cast<std::size_t>(std::count(text_.begin(), text_.end(), '{')));
-    if (!Take("]")) {
+    const std::string_view text = scan_.Whole();
+    index.assets.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '{')));
+    if (!scan_.Take("]")) {
       do {
         PlainBundleIndex::Asset& asset = index.assets.emplace_back();
-        if (!Take(R"({"name":)") || !Text(asset.name) || !Take(R"(,"type":)") ||
-            !Text(asset.type) || !Take(R"(,"entry":)") || !Text(asset.entry) || !Take("}")) {
+        if (!scan_.Take(R"({"name":)") || !scan_.Text(asset.name) || !scan_.Take(R"(,"type":)") ||
+            !scan_.Text(asset.type) || !scan_.Take(R"(,"entry":)") || !scan_.Text(asset.entry) ||
+            !scan_.Take("}")) {
           return std::nullopt;
         }
-      } while (Take(","));
-      if (!Take("]")) return std::nullopt;
+      } while (scan_.Take(","));
+      if (!scan_.Take("]")) return std::nullopt;
     }
-    if (!Take("}") || at_ != text_.size()) return std::nullopt;
+    if (!scan_.Take("}") || !scan_.AtEnd()) return std::nullopt;
     return index;
   }
 
  private:
-  bool Take(std::string_view expected) {
-    if (text_.substr(at_, expected.size()) != expected) return false;
-    at_ += expected.size();
-    return true;
-  }
-
-  bool Text(std::string& out) {
-    if (!Take("\"")) return false;
-    const std::size_t start = at_;
-    for (; at_ < text_.size() && text_[at_] != '"'; ++at_) {
-      const char c = text_[at_];
-      if (c < 0x20 || c > 0x7E || c == '\\') return false;
-    }
-    if (at_ == text_.size()) return false;
-    out.assign(text_, start, at_ - start);
-    ++at_;
-    return true;
-  }
-
-  std::string_view text_;
-  std::size_t at_ = 0;
+  CompactJsonScan scan_;
 };
 
 }  // namespace

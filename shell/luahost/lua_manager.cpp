@@ -3,8 +3,11 @@
 #include <fmt/format.h>
 
 #include <lua.hpp>
+#include <optional>
+#include <string_view>
 
 #include "engine/content/assets.h"
+#include "engine/core/compact_json_scan.h"
 #include "engine/core/json.h"
 #include "engine/core/log.h"
 #include "engine/core/moments.h"
@@ -178,7 +181,28 @@ engine::Routine LuaManager::RestartLua(std::string listText, ProgressCallback pr
   co_await engine::NextFrame();
 }
 
+namespace {
+
+// The list in the compact form the content builder writes ({"target":[...]} of plain texts),
+// read directly; nothing for any other form.
+std::optional<std::vector<std::string>> ScanWrittenScriptList(std::string_view listText) {
+  engine::CompactJsonScan scan(listText);
+  std::vector<std::string> keys;
+  if (!scan.Take(R"({"target":[)")) return std::nullopt;
+  if (!scan.Take("]")) {
+    do {
+      if (!scan.Text(keys.emplace_back())) return std::nullopt;
+    } while (scan.Take(","));
+    if (!scan.Take("]")) return std::nullopt;
+  }
+  if (!scan.Take("}") || !scan.AtEnd()) return std::nullopt;
+  return keys;
+}
+
+}  // namespace
+
 std::vector<std::string> LuaManager::ReadScriptList(const std::string& listText) {
+  if (auto written = ScanWrittenScriptList(listText)) return std::move(*written);
   // The parsed list is nobody else's: its keys move out instead of being copied.
   return std::move(
       engine::FromJson<Common::Template::Serialization<std::string>>(listText).ToList());

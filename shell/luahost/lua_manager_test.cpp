@@ -4,12 +4,16 @@
 
 #include <lua.hpp>
 #include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "engine/core/scene_object.h"
 #include "engine/lua/binding/lua_bindings.h"
 #include "engine/lua/lua_runtime.h"
 #include "shell/content/res_manager.h"
 #include "shell/foundation/game_define.h"
+#include "shell/foundation/serialization.h"
 #include "shell/luahost/lua_event_stack.h"
 #include "testing/files.h"
 #include "testing/packed_application.h"
@@ -480,6 +484,53 @@ TEST(LuaModuleNames, FollowTheLoadersKeys) {
   EXPECT_EQ(LuaManager::ModuleNameOf("Assets/Scripts/Game/UI/Login.txt"), "Game.UI.Login");
   EXPECT_EQ(LuaManager::ModuleNameOf("Assets/Game/UI/Login.txt"), "Game.UI.Login");
   EXPECT_EQ(LuaManager::ModuleNameOf("Assets/Scripts/Main.txt"), "Main");
+}
+
+// The keys, or the refusal's text, that the JSON tree gives for a script list.
+std::string TreeReadOf(const std::string& text) {
+  try {
+    const auto keys = engine::FromJson<Common::Template::Serialization<std::string>>(text).ToList();
+    return engine::Json(keys).dump();
+  } catch (const std::exception& error) {
+    return std::string("refused: ") + error.what();
+  }
+}
+
+std::string ReadOf(const std::string& text) {
+  try {
+    return engine::Json(LuaManager::ReadScriptList(text)).dump();
+  } catch (const std::exception& error) {
+    return std::string("refused: ") + error.what();
+  }
+}
+
+// The written form is read directly; every text, and every one-character change of a written
+// one, must read exactly as the JSON tree reads it (keys or refusal text).
+TEST(ScriptList, ReadsEveryTextAsTheJsonTreeDoes) {
+  const std::vector<std::string> written = {
+      R"({"target":["Assets/Scripts/Main.txt","Assets/Scripts/Game/UI/Login.txt"]})",
+      R"({"target":[]})", R"({"target":["a"]})"};
+  const std::string replacements = "\"{}[],:\\ a0\x01\x7f\xc3";
+  for (const std::string& text : written) {
+    ASSERT_EQ(ReadOf(text), TreeReadOf(text)) << text;
+    for (std::size_t at = 0; at <= text.size(); ++at) {
+      std::vector<std::string> changed = {text.substr(0, at) +
+                                          (at < text.size() ? text.substr(at + 1) : "")};
+      for (char c : replacements) {
+        std::string one = text;
+        if (at < text.size())
+          one[at] = c;
+        else
+          one.push_back(c);
+        changed.push_back(one);
+        changed.push_back(text.substr(0, at) + c + text.substr(at));
+      }
+      for (const std::string& edit : changed) EXPECT_EQ(ReadOf(edit), TreeReadOf(edit)) << edit;
+    }
+  }
+  EXPECT_EQ(ReadOf(R"({"target":["a","b"],"target":["c"]})"),
+            TreeReadOf(R"({"target":["a","b"],"target":["c"]})"));
+  EXPECT_EQ(ReadOf(R"({ "target" : [ "a" ] })"), R"(["a"])");
 }
 
 }  // namespace

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace engine {
+
+// A direct scan of JSON in the compact form our writers give (no white space, keys in their
+// order, texts of printable ASCII without quotes or escapes). Each step says whether the text
+// goes on as expected; a reader of such a form gives up at the first miss and hands the text to
+// the full parser, which reads every other form and words every refusal.
+class CompactJsonScan {
+ public:
+  explicit CompactJsonScan(std::string_view text) : text_(text) {}
+
+  // Whether `expected` comes next; passes over it when it does.
+  bool Take(std::string_view expected) {
+    if (text_.substr(at_, expected.size()) != expected) return false;
+    at_ += expected.size();
+    return true;
+  }
+
+  // Whether a plain text comes next; passes over it into `out` when it does.
+  bool Text(std::string& out) {
+    if (!Take("\"")) return false;
+    const std::size_t start = at_;
+    for (; at_ < text_.size() && text_[at_] != '"'; ++at_) {
+      const char c = text_[at_];
+      if (c < 0x20 || c > 0x7E || c == '\\') return false;
+    }
+    if (at_ == text_.size()) return false;
+    out.assign(text_, start, at_ - start);
+    ++at_;
+    return true;
+  }
+
+  bool AtEnd() const { return at_ == text_.size(); }
+  std::string_view Whole() const { return text_; }
+
+ private:
+  std::string_view text_;
+  std::size_t at_ = 0;
+};
+
+}  // namespace engine
