@@ -3,8 +3,8 @@
 // own loads of the same keys (load, completion, release). The difference per request is the
 // manager's overhead; BM_ResManagerAgainstCatalogLoads runs both in turn and reports it.
 #include <benchmark/benchmark.h>
-#include <time.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/alternating.h"
 #include "bench/bench_folder.h"
 #include "bench/median.h"
 #include "engine/content/content_catalog.h"
@@ -142,23 +143,17 @@ void BM_CatalogLoadsOfTheSameKeys(benchmark::State& state) {
 }
 BENCHMARK(BM_CatalogLoadsOfTheSameKeys)->Unit(benchmark::kMillisecond);
 
-// This thread's processor time in milliseconds: unlike the wall clock, it does not count the
-// time other processes of a busy machine take.
-double ThreadMilliseconds() {
-  timespec now{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
-}
-
 // The two above in turn, each in a World of its own, so that a change in the machine's load
 // falls on both alike. Counters: each side's median run in milliseconds of processor time, and
 // the manager's overhead per request in microseconds (the difference of the medians).
 void BM_ResManagerAgainstCatalogLoads(benchmark::State& state) {
   auto timed = [&state](bool (*side)(engine::World&), std::vector<double>& into) {
     CatalogWorld world(state);
-    const double start = ThreadMilliseconds();
+    // Processor time: unlike the wall clock, it does not count what other processes take.
+    const auto start = bench::ThreadCpuClock::now();
     if (!side(world.World())) state.SkipWithError("a side did not finish");
-    into.push_back(ThreadMilliseconds() - start);
+    into.push_back(
+        std::chrono::duration<double, std::milli>(bench::ThreadCpuClock::now() - start).count());
   };
   std::vector<double> manager;
   std::vector<double> catalog;
