@@ -85,17 +85,21 @@ class LoadGraph::LoadOperation : public AsyncOperation {
   LoadGraph::Finish finish_;
 };
 
-LoadGraph::Key::Key(const IResourceLocation& location, std::string_view type)
-    : providerId(location.ProviderId()),
-      internalId(location.InternalId()),
-      primaryKey(location.PrimaryKey()),
-      type(type),
-      dependencyHash(location.DependencyHashCode()),
-      hash(static_cast<std::uint32_t>(dependencyHash)) {
-  // Locations of one id with other providers or keys are rare enough to share a bucket.
+namespace {
+
+// Locations of one id with other providers or keys are rare enough to share a bucket.
+std::size_t HashOf(const IResourceLocation& location, std::string_view type) {
   const std::hash<std::string_view> text;
-  hash = (hash * 0x9E3779B97F4A7C15ull + text(internalId)) * 0x9E3779B97F4A7C15ull + text(type);
+  const std::size_t dependencies = static_cast<std::uint32_t>(location.DependencyHashCode());
+  return (dependencies * 0x9E3779B97F4A7C15ull + text(location.InternalId())) *
+             0x9E3779B97F4A7C15ull +
+         text(type);
 }
+
+}  // namespace
+
+LoadGraph::Key::Key(const IResourceLocation& location, std::string_view type)
+    : Key(location, type, HashOf(location, type)) {}
 
 LoadGraph::Key::Key(const IResourceLocation& location, std::string_view type, std::size_t hash)
     : providerId(location.ProviderId()),
