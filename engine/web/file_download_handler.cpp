@@ -55,8 +55,11 @@ Status FileDownloadHandler::Persist() {
   Status committed;
   if (flush_ == FileDownloadFlush::ByCaller) {
     Expected<UnflushedFile> placed = file_->CommitUnflushed();
-    if (placed) unflushed_.emplace(std::move(*placed));
-    if (!placed) committed = placed.error();
+    if (placed) {
+      unflushed_.emplace(std::move(*placed));
+    } else {
+      committed = placed.error();
+    }
   } else {
     committed = file_->Commit();
   }
