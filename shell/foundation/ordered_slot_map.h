@@ -252,21 +252,12 @@ class OrderedSlotMap {
     buckets_.Lend(arena.Take(capacity * sizeof(Bucket)), capacity);
     buckets_.assign(capacity, Bucket{});
     erased_ = 0;
-    const std::size_t mask = capacity - 1;
     for (std::size_t k = 0; k < count; ++k) {
       auto [key, value] = entry(k);
       const std::uint32_t hash = Hash(key);
-      std::size_t at = hash & mask;
-      bool taken = false;
-      for (; buckets_[at].slot != 0; at = (at + 1) & mask) {
-        const Bucket& bucket = buckets_[at];
-        if (bucket.hash == hash && slots_[bucket.slot - 1].key.View() == key) {
-          taken = true;
-          break;
-        }
-      }
-      if (taken) continue;
-      buckets_[at] = {static_cast<std::uint32_t>(slots_.size() + 1), hash};
+      const Place place = Locate(key, hash);
+      if (place.found) continue;
+      buckets_[place.bucket] = {static_cast<std::uint32_t>(slots_.size() + 1), hash};
       slots_.push_back(Slot{SlotText::Borrowed(key), std::move(value)});
     }
     size_ = slots_.size();
