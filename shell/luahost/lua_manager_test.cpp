@@ -486,22 +486,24 @@ TEST(LuaModuleNames, FollowTheLoadersKeys) {
   EXPECT_EQ(LuaManager::ModuleNameOf("Assets/Scripts/Main.txt"), "Main");
 }
 
-// The keys, or the refusal's text, that the JSON tree gives for a script list.
-std::string TreeReadOf(const std::string& text) {
+// The keys a read gives, or its refusal's text.
+template <class Read>
+std::string OutcomeOf(Read&& read) {
   try {
-    const auto keys = engine::FromJson<Common::Template::Serialization<std::string>>(text).ToList();
-    return engine::Json(keys).dump();
+    return engine::Json(read()).dump();
   } catch (const std::exception& error) {
     return std::string("refused: ") + error.what();
   }
 }
 
+std::string TreeReadOf(const std::string& text) {
+  return OutcomeOf([&text] {
+    return engine::FromJson<Common::Template::Serialization<std::string>>(text).ToList();
+  });
+}
+
 std::string ReadOf(const std::string& text) {
-  try {
-    return engine::Json(LuaManager::ReadScriptList(text)).dump();
-  } catch (const std::exception& error) {
-    return std::string("refused: ") + error.what();
-  }
+  return OutcomeOf([&text] { return LuaManager::ReadScriptList(text); });
 }
 
 // The written form is read directly; every text, and every one-character change of a written
