@@ -8,7 +8,6 @@
 #include "engine/core/log.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/world.h"
-#include "shell/content/referrer.h"
 #include "shell/content/res_manager.h"
 
 namespace Common::Utils {
@@ -21,8 +20,8 @@ engine::ContentCatalog& Catalog() {
 
 }  // namespace
 
-AddressableAssetInfo::AddressableAssetInfo(std::string path, AssetCallback callBack)
-    : path_(std::move(path)) {
+AddressableAssetInfo::AddressableAssetInfo(const AssetPathKey& path, AssetCallback callBack)
+    : path_(path.text), pathHash_(path.hash) {
   CallBacks.push_back(std::move(callBack));
 }
 
@@ -31,7 +30,12 @@ void AddressableAssetInfo::DecrRefCount() {
   if (IsDone()) Release();
 }
 
-void AddressableAssetInfo::Release() { ResManager::Instance().AUnload(Referrer::Of(*this)); }
+void AddressableAssetInfo::Release() {
+  if (!recorded_.IsLinked()) return;
+  // Taken out, with the hold on this record, before any release can call back in.
+  const RecordedHandles::Taken taken = recorded_.Take();
+  ReleaseEach(taken.handles);
+}
 
 void AddressableAssetInfo::ExecuteLoad() {
   switch (LoadType) {
@@ -53,7 +57,7 @@ void AddressableAssetInfo::ExecuteLoad() {
     const std::shared_ptr<AddressableAssetInfo> hold = weak_from_this().lock();
     ExecuteCallback();
   });
-  ResManager::Instance().CreateReference(handler, Referrer::Of(*this));
+  recorded_.Add(ResManager::Instance().m_handleChain, handler, weak_from_this().lock());
 }
 
 void AddressableAssetInfo::ExecuteCallback() {

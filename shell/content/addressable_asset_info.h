@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -28,20 +29,56 @@ using CopyCallback = std::function<void(engine::Ref<engine::Object>)>;
 // A waiting request keeps the form it was made with, whatever the record's type.
 using AssetCallback = std::variant<HandleCallback, CopyCallback>;
 
+// An asset path with its hash, worked out once: the key of the manager's path map. A record's
+// own key borrows its path, so finding the record again neither hashes nor reads the text.
+struct AssetPathKey {
+  explicit AssetPathKey(std::string_view path)
+      : text(path), hash(std::hash<std::string_view>()(path)) {}
+  AssetPathKey(std::string_view path, std::size_t pathHash) : text(path), hash(pathHash) {}
+
+  std::string_view text;
+  std::size_t hash;
+};
+// Any text can look a key up, hashed as a key hashes its path.
+struct AssetPathKeyHash {
+  using is_transparent = void;
+  std::size_t operator()(const AssetPathKey& key) const { return key.hash; }
+  std::size_t operator()(std::string_view text) const {
+    return std::hash<std::string_view>()(text);
+  }
+};
+struct AssetPathKeyEqual {
+  using is_transparent = void;
+  bool operator()(const AssetPathKey& left, const AssetPathKey& right) const {
+    if (left.hash != right.hash) return false;
+    const bool samePath =
+        left.text.data() == right.text.data() && left.text.size() == right.text.size();
+    return samePath || left.text == right.text;
+  }
+  bool operator()(std::string_view left, const AssetPathKey& right) const {
+    return left == right.text;
+  }
+  bool operator()(const AssetPathKey& left, std::string_view right) const {
+    return left.text == right;
+  }
+};
+
 // The one record of an asset path: the callbacks still waiting for it, the latest load and the
-// number of referrer recordings. It is the referrer of its own loads, whose handles it keeps
-// itself; while it keeps any, it keeps itself alive.
+// number of referrer recordings. It keeps the handles of its own loads itself; while it keeps
+// any, it keeps itself alive.
 class AddressableAssetInfo : public std::enable_shared_from_this<AddressableAssetInfo> {
  public:
-  AddressableAssetInfo(std::string path, AssetCallback callBack);
+  AddressableAssetInfo(const AssetPathKey& path, AssetCallback callBack);
 
   const std::string& Path() const { return path_; }
+  AssetPathKey Key() const { return {path_, pathHash_}; }
   bool IsDone() const { return handler.IsDone(); }
   std::int32_t RefCount() const { return refCount; }
 
   void IncrRefCount() { ++refCount; }
   // At 0 with the load done, the record's handles are released.
   void DecrRefCount();
+  // Releases the handles recorded under the record.
   void Release();
 
   // Starts the load the record's type asks for; the new handle replaces `handler`.
@@ -68,6 +105,7 @@ class AddressableAssetInfo : public std::enable_shared_from_this<AddressableAsse
   void DeliverCopy(const CopyCallback& callBack, const engine::AsyncOperationHandle& handle) const;
 
   const std::string path_;
+  const std::size_t pathHash_;
   RecordedHandles recorded_;
 };
 

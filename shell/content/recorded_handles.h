@@ -65,4 +65,10 @@ class RecordedHandles {
   RecordedHandles* next_ = nullptr;
 };
 
+// Releases each handle in order; releasing an invalid handle does nothing.
+template <class Handles>
+void ReleaseEach(const Handles& handles) {
+  for (const engine::AsyncOperationHandle& handle : handles) handle.Release();
+}
+
 }  // namespace Common::Utils

@@ -1,7 +1,6 @@
 #include "shell/content/referrer.h"
 
 #include "engine/core/object.h"
-#include "shell/content/addressable_asset_info.h"
 
 namespace Common::Utils {
 
@@ -11,18 +10,6 @@ Referrer::Referrer(const char* text) {
 
 Referrer Referrer::Of(const engine::Object& object) {
   return Referrer(Identified{&object, object.Name(), object.weak_from_this().lock()});
-}
-
-Referrer Referrer::Of(AddressableAssetInfo& info) {
-  // Made for every load and unload of a record: its path is read, not copied.
-  std::shared_ptr<const void> keepAlive = info.weak_from_this().lock();
-  if (!keepAlive) return Referrer(Identified{&info, info.Path(), nullptr, nullptr, &info});
-  return Referrer(Identified{&info, {}, std::move(keepAlive), &info.Path(), &info});
-}
-
-AddressableAssetInfo* Referrer::Record() const {
-  const auto* identified = std::get_if<Identified>(&value_);
-  return identified ? identified->record : nullptr;
 }
 
 Referrer Referrer::Identity(const void* identity, std::string display,
@@ -37,7 +24,7 @@ Referrer Referrer::Value(std::string key, std::string display) {
 std::string Referrer::ToString() const {
   if (const auto* text = std::get_if<std::string>(&value_)) return *text;
   if (const auto* identified = std::get_if<Identified>(&value_)) {
-    return identified->heldDisplay ? *identified->heldDisplay : identified->display;
+    return identified->display;
   }
   if (const auto* valued = std::get_if<Valued>(&value_)) return valued->display;
   return "null";

@@ -12,8 +12,6 @@ class Object;
 
 namespace Common::Utils {
 
-class AddressableAssetInfo;
-
 // Who owns what the resource manager loaded: a text (equal by its characters) or an object
 // (equal by identity). The empty referrer means "no referrer".
 class Referrer {
@@ -26,8 +24,6 @@ class Referrer {
   // The object's memory is held with the referrer, so no later object can take over its
   // identity while it keys the manager's maps.
   static Referrer Of(const engine::Object& object);
-  // A record as the referrer of its own loads; they are recorded in the record itself.
-  static Referrer Of(AddressableAssetInfo& info);
   // Equal by address. `keepAlive` is held with the referrer, so that nothing else can come to
   // live at that address while the referrer keys the manager's maps.
   static Referrer Identity(const void* identity, std::string display,
@@ -37,8 +33,6 @@ class Referrer {
   static Referrer Value(std::string key, std::string display);
 
   bool IsEmpty() const { return std::holds_alternative<std::monostate>(value_); }
-  // The record this referrer stands for; null for every other referrer.
-  AddressableAssetInfo* Record() const;
   // The text itself, an object's or a value's display text (an engine object's name), or
   // "null".
   std::string ToString() const;
@@ -51,9 +45,6 @@ class Referrer {
     const void* identity = nullptr;
     std::string display;
     std::shared_ptr<const void> keepAlive;
-    // In place of `display`: a text owned by what `keepAlive` holds, which never changes.
-    const std::string* heldDisplay = nullptr;
-    AddressableAssetInfo* record = nullptr;
   };
   struct Valued {
     std::string key;

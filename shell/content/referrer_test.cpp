@@ -6,7 +6,6 @@
 #include <string>
 
 #include "engine/core/scene_object.h"
-#include "shell/content/addressable_asset_info.h"
 #include "testing/test_world.h"
 
 namespace {
@@ -61,16 +60,6 @@ TEST(Referrer, ShowsItsTextTheObjectsNameOrNull) {
   EXPECT_EQ(Referrer().ToString(), "null");
   EXPECT_TRUE(Referrer().IsEmpty());
   EXPECT_FALSE(Referrer("").IsEmpty());
-}
-
-TEST(Referrer, ARecordShowsItsPathForAsLongAsTheReferrerLives) {
-  auto record = std::make_shared<Common::Utils::AddressableAssetInfo>(
-      "Assets/Res/UI/Long/Enough/To/Live/On/The/Heap.prefab", Common::Utils::HandleCallback());
-  const Referrer referrer = Referrer::Of(*record);
-  const Referrer copy = referrer;
-  record.reset();
-  EXPECT_EQ(copy.ToString(), "Assets/Res/UI/Long/Enough/To/Live/On/The/Heap.prefab");
-  EXPECT_TRUE(copy == referrer);
 }
 
 }  // namespace

@@ -14,12 +14,6 @@ engine::ContentCatalog& Catalog() {
   return engine::World::Current().Service<engine::ContentCatalog>();
 }
 
-// Releasing an invalid handle does nothing.
-template <class Handles>
-void ReleaseAll(const Handles& handles) {
-  for (const engine::AsyncOperationHandle& handle : handles) handle.Release();
-}
-
 }  // namespace
 
 void ResManager::Init() {
@@ -74,8 +68,6 @@ void ResManager::CreateReference(const engine::AsyncOperationHandle& handle,
                                  const Referrer& referrer) {
   if (referrer.IsEmpty()) {
     m_listGlobalAssets.push_back(handle);
-  } else if (AddressableAssetInfo* record = referrer.Record()) {
-    record->Recorded().Add(m_handleChain, handle, record->weak_from_this().lock());
   } else {
     m_dictObjectAssets[referrer].Add(m_handleChain, handle);
   }
@@ -106,8 +98,8 @@ void ResManager::AUnload(const Referrer& referrer, bool verbose) {
 void ResManager::AUnloadAll() {
   // Taken out first, so a provider's release that calls back in finds the lists already empty.
   const auto referrers = std::exchange(m_dictObjectAssets, {});
-  for (const RecordedHandles::Taken& taken : m_handleChain.TakeAll()) ReleaseAll(taken.handles);
-  ReleaseAll(std::exchange(m_listGlobalAssets, {}));
+  for (const RecordedHandles::Taken& taken : m_handleChain.TakeAll()) ReleaseEach(taken.handles);
+  ReleaseEach(std::exchange(m_listGlobalAssets, {}));
 }
 
 void ResManager::Release(const engine::AsyncOperationHandle& handle) { handle.Release(); }
@@ -117,13 +109,14 @@ void ResManager::AUnloadUnused() { Catalog().UnloadUnusedAssets(); }
 void ResManager::Request(const std::string& path, const Referrer& referrer, AssetCallback callBack,
                          AddressableAssetLoadType loadType) {
   AssetInfoPtr info;
-  if (auto found = m_dictAddressableAssetInfo.find(path);
+  const AssetPathKey key(path);
+  if (auto found = m_dictAddressableAssetInfo.find(key);
       found != m_dictAddressableAssetInfo.end()) {
     info = found->second;
     info->CallBacks.push_back(std::move(callBack));
   } else {
-    info = std::make_shared<AddressableAssetInfo>(path, std::move(callBack));
-    m_dictAddressableAssetInfo.emplace(info->Path(), info);
+    info = std::make_shared<AddressableAssetInfo>(key, std::move(callBack));
+    m_dictAddressableAssetInfo.emplace(info->Key(), info);
   }
   info->LoadType = loadType;
   CreateReference(info, referrer);
@@ -143,12 +136,15 @@ void ResManager::UnloadAssetInfos(const Referrer& referrer, bool verbose) {
   auto found = m_dictReferAssetInfo.find(referrer);
   if (found == m_dictReferAssetInfo.end()) return;
   if (verbose) engine::LogInfo("AUnload Found : " + referrer.ToString() + " in assetInfoList");
-  // Taken out: releasing a record unloads it as a referrer, which edits the maps. Whatever is
-  // counted under the referrer meanwhile goes with its entry below, as it would from the list.
-  const std::vector<AssetInfoPtr> infos = std::move(found.value());
-  for (const AssetInfoPtr& info : infos) {
+  // Taken out: releasing a record's handles can call back in (a script's clean-up), which edits
+  // the maps. Whatever is counted under the referrer meanwhile goes with its entry below, as it
+  // would from the list.
+  std::vector<AssetInfoPtr> infos = std::move(found.value());
+  for (AssetInfoPtr& taken : infos) {
+    // A record nothing else holds goes at the end of its turn, while it is still at hand.
+    const AssetInfoPtr info = std::move(taken);
     info->DecrRefCount();
-    auto current = m_dictAddressableAssetInfo.find(info->Path());
+    auto current = m_dictAddressableAssetInfo.find(info->Key());
     if (current != m_dictAddressableAssetInfo.end() && current->second->RefCount() <= 0) {
       // Nothing walks these two maps in order, so an entry can go without moving the others.
       m_dictAddressableAssetInfo.unordered_erase(current);
@@ -158,17 +154,11 @@ void ResManager::UnloadAssetInfos(const Referrer& referrer, bool verbose) {
 }
 
 void ResManager::UnloadHandles(const Referrer& referrer, bool verbose) {
-  AddressableAssetInfo* record = referrer.Record();
-  RecordedHandles* list = record ? &record->Recorded() : nullptr;
-  if (!record) {
-    auto found = m_dictObjectAssets.find(referrer);
-    if (found != m_dictObjectAssets.end()) list = &found->second;
-  }
-  // A record has a list while it keeps handles; another referrer while its entry exists.
-  if (!list || (record && !list->IsLinked())) return;
+  auto found = m_dictObjectAssets.find(referrer);
+  if (found == m_dictObjectAssets.end()) return;
   if (verbose) engine::LogInfo("AUnload Found2 : " + referrer.ToString() + " in handleList");
-  // Taken out, with the record it holds alive, before any release can call back in.
-  const RecordedHandles::Taken taken = list->Take();
+  // Taken out before any release can call back in.
+  const RecordedHandles::Taken taken = found->second.Take();
   for (const engine::AsyncOperationHandle& handle : taken.handles) {
     if (verbose) {
       engine::LogInfo("AUnload Found22 : " + referrer.ToString() + " ## " +
@@ -176,8 +166,7 @@ void ResManager::UnloadHandles(const Referrer& referrer, bool verbose) {
     }
     handle.Release();
   }
-  // A record keeps what was recorded under it meanwhile, as it keeps its later loads.
-  if (!record) m_dictObjectAssets.erase(referrer);
+  m_dictObjectAssets.erase(referrer);
 }
 
 }  // namespace Common::Utils

@@ -12,6 +12,8 @@
 #include <variant>
 #include <vector>
 
+#include <tsl/ordered_map.h>
+
 #include "engine/content/assets.h"
 #include "engine/content/async_operation.h"
 #include "engine/content/catalog_data.h"
@@ -212,8 +214,9 @@ class ResManager : public Common::Template::Singleton<ResManager> {
   std::unordered_map<Referrer, RecordedHandles> m_dictObjectAssets;
   std::vector<engine::AsyncOperationHandle> m_listGlobalAssets;
   engine::Dictionary<Referrer, std::vector<AssetInfoPtr>> m_dictReferAssetInfo;
-  // Keyed by the record's own path, which lives as long as the entry holds the record.
-  engine::Dictionary<std::string_view, AssetInfoPtr> m_dictAddressableAssetInfo;
+  // Keyed by the record's own key, whose path lives as long as the entry holds the record.
+  tsl::ordered_map<AssetPathKey, AssetInfoPtr, AssetPathKeyHash, AssetPathKeyEqual>
+      m_dictAddressableAssetInfo;
   std::queue<AssetInfoPtr> WaitPool;
   std::shared_ptr<BundleMap> m_assetBundleMap;
   CrcMap m_assetBundleCrcMap;

@@ -106,13 +106,16 @@ class ResManagerTest : public ::testing::Test {
     return found == Res().m_dictAddressableAssetInfo.end() ? nullptr : found->second;
   }
 
+  static std::vector<AsyncOperationHandle> ListOf(const Common::Utils::RecordedHandles& recorded) {
+    return {recorded.List().begin(), recorded.List().end()};
+  }
   static std::vector<AsyncOperationHandle> HandlesOf(const Referrer& referrer) {
-    const Common::Utils::RecordedHandles* recorded = nullptr;
-    if (AddressableAssetInfo* record = referrer.Record()) recorded = &record->Recorded();
     auto found = Res().m_dictObjectAssets.find(referrer);
-    if (found != Res().m_dictObjectAssets.end()) recorded = &found->second;
-    if (!recorded) return {};
-    return {recorded->List().begin(), recorded->List().end()};
+    return found == Res().m_dictObjectAssets.end() ? std::vector<AsyncOperationHandle>()
+                                                   : ListOf(found->second);
+  }
+  static std::vector<AsyncOperationHandle> HandlesOf(AddressableAssetInfo& record) {
+    return ListOf(record.Recorded());
   }
 
   static HandleCallback Collect(std::vector<AsyncOperationHandle>& into) {
@@ -150,7 +153,7 @@ TEST_F(ResManagerTest, TwoReferrersOnOnePathShareOneRecordAndEachCallbackRunsOnc
   EXPECT_EQ(a[0], record->handler);
   EXPECT_EQ(b[0], record->handler);
   EXPECT_EQ(a[0].ResultAs<engine::TextAsset>()->Text(), "Hello");
-  EXPECT_EQ(HandlesOf(Referrer::Of(*record)).size(), 2u);  // one load per queued copy
+  EXPECT_EQ(HandlesOf(*record).size(), 2u);  // one load per queued copy
 }
 
 // A release that unloads its referrer again (as a script's clean-up may) must not count that
@@ -202,7 +205,7 @@ TEST_F(ResManagerTest, UnloadingTheLastReferrerReleasesTheRecordAndTheNextReques
   Res().AUnload("B");
   EXPECT_EQ(Record(kText), nullptr);
   EXPECT_FALSE(got[0].IsValid());
-  EXPECT_TRUE(HandlesOf(Referrer::Of(*first)).empty());
+  EXPECT_TRUE(HandlesOf(*first).empty());
   EXPECT_EQ(provider->released, 1);
 
   Res().LuaAPI_ALoadSync(kText, "C", nullptr);
@@ -289,7 +292,7 @@ TEST_F(ResManagerTest, TwoInstantiateRequestsBeforeThePumpMakeTwoInstancesAndSha
   Res().LuaAPI_AInstantiateSync(kPrefab, "B", Collect(got));
   Frame();
 
-  const std::vector<AsyncOperationHandle> loads = HandlesOf(Referrer::Of(*Record(kPrefab)));
+  const std::vector<AsyncOperationHandle> loads = HandlesOf(*Record(kPrefab));
   ASSERT_EQ(loads.size(), 2u);
   ASSERT_EQ(got.size(), 2u);
   EXPECT_EQ(got[0], loads[1]);
@@ -318,7 +321,7 @@ TEST_F(ResManagerTest, UnloadingTheOnlyReferrerWhileQueuedStillLoadsAndDelivers)
   Frame();
   ASSERT_EQ(got.size(), 1u);
   EXPECT_TRUE(got[0].IsDone());
-  EXPECT_EQ(HandlesOf(Referrer::Of(*record)).size(), 1u);
+  EXPECT_EQ(HandlesOf(*record).size(), 1u);
 
   Res().AUnloadAll();
   EXPECT_FALSE(got[0].IsValid());
@@ -350,7 +353,7 @@ TEST_F(ResManagerTest, AfterUnloadAllAFormerlyLoadedPathIsQueuedAndLoadedAgain) 
   Res().AUnloadAll();
   EXPECT_FALSE(record->handler.IsValid());
   EXPECT_TRUE(Res().m_dictObjectAssets.empty());
-  EXPECT_TRUE(HandlesOf(Referrer::Of(*record)).empty());
+  EXPECT_TRUE(HandlesOf(*record).empty());
   EXPECT_EQ(provider->released, 1);
   EXPECT_EQ(Record(kText), record);
 
