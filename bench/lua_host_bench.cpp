@@ -4,15 +4,18 @@
 //   bytes.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <lua.hpp>
 #include <optional>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "bench/alternating.h"
 #include "bench/bench_folder.h"
+#include "bench/median.h"
 #include "engine/content/content_catalog.h"
 #include "engine/content/pack/content_builder.h"
 #include "engine/core/world.h"
@@ -92,6 +95,10 @@ void BM_DispathcLuaEventAgainstRawPcall(benchmark::State& state) {
 }
 BENCHMARK(BM_DispathcLuaEventAgainstRawPcall);
 
+std::string ScriptText(int index) {
+  return "local M = {} function M.value() return " + std::to_string(index) + " end return M\n";
+}
+
 // Packs kScripts small scripts once per run.
 const fs::path& PackedScripts() {
   static const fs::path out = [] {
@@ -99,7 +106,7 @@ const fs::path& PackedScripts() {
     for (int i = 0; i < kScripts; ++i) {
       fs::create_directories(source / "Assets/Scripts/Bench");
       std::ofstream(source / ("Assets/Scripts/Bench/S" + std::to_string(i) + ".txt"))
-          << "local M = {} function M.value() return " << i << " end return M\n";
+          << ScriptText(i);
     }
     std::ofstream(source / "Assets/Scripts/Main.txt") << "function Awake() end\n";
     fs::path packed = BenchFolder("packed");
@@ -110,24 +117,53 @@ const fs::path& PackedScripts() {
   return out;
 }
 
+const std::vector<std::string>& Scripts() {
+  static const std::vector<std::string> scripts = [] {
+    std::vector<std::string> all;
+    for (int i = 0; i < kScripts; ++i) all.push_back(ScriptText(i));
+    return all;
+  }();
+  return scripts;
+}
+
+// A World whose catalog has initialised on the packed scripts.
+void MakePreloadWorld(std::optional<engine::World>& world) {
+  world.emplace();
+  world->GetPaths().streamingAssetsPath = (PackedScripts() / "app").string();
+  world->GetPaths().persistentDataPath = BenchFolder("data").string();
+  engine::AsyncOperationHandle init = world->Service<engine::ContentCatalog>().InitializeAsync();
+  for (int frame = 0; frame < 100 && !init.IsDone(); ++frame) world->Step();
+}
+
+// The preload, pumped and stepped until the host has initialised; false when it did not.
+bool Preload(engine::World& world) {
+  LuaManager& host = LuaManager::Instance();
+  host.RestartLua(nullptr);
+  for (int frame = 0; frame < 1000 && !host.InitCompleted(); ++frame) {
+    Common::Utils::ResManager::Instance().OnUpdate();
+    world.Step();
+  }
+  return host.InitCompleted();
+}
+
+// The peer: each script loaded with luaL_loadbuffer into a new state.
+void LoadBufferEach(const std::vector<std::string>& scripts) {
+  lua_State* L = luaL_newstate();
+  for (const std::string& script : scripts) {
+    luaL_loadbuffer(L, script.data(), script.size(), "script");
+    lua_pop(L, 1);
+  }
+  lua_close(L);
+}
+
 // The preload alone: the World and its catalog are made before, and dropped after, the timing.
 void BM_PreloadThroughTheQueue(benchmark::State& state) {
-  const fs::path& packed = PackedScripts();
   for (auto _ : state) {
     state.PauseTiming();
-    std::optional<engine::World> world(std::in_place);
-    world->GetPaths().streamingAssetsPath = (packed / "app").string();
-    world->GetPaths().persistentDataPath = BenchFolder("data").string();
-    engine::AsyncOperationHandle init = world->Service<engine::ContentCatalog>().InitializeAsync();
-    for (int frame = 0; frame < 100 && !init.IsDone(); ++frame) world->Step();
-    LuaManager& host = LuaManager::Instance();
+    std::optional<engine::World> world;
+    MakePreloadWorld(world);
     state.ResumeTiming();
-    host.RestartLua(nullptr);
-    for (int frame = 0; frame < 1000 && !host.InitCompleted(); ++frame) {
-      Common::Utils::ResManager::Instance().OnUpdate();
-      world->Step();
-    }
-    if (!host.InitCompleted()) state.SkipWithError("the preload did not finish");
+    if (!Preload(*world)) state.SkipWithError("the preload did not finish");
     state.PauseTiming();
     world.reset();
     state.ResumeTiming();
@@ -136,21 +172,37 @@ void BM_PreloadThroughTheQueue(benchmark::State& state) {
 BENCHMARK(BM_PreloadThroughTheQueue)->Unit(benchmark::kMillisecond);
 
 void BM_LoadBufferOfTheSameScripts(benchmark::State& state) {
-  std::vector<std::string> scripts;
-  for (int i = 0; i < kScripts; ++i) {
-    scripts.push_back("local M = {} function M.value() return " + std::to_string(i) +
-                      " end return M\n");
-  }
-  for (auto _ : state) {
-    lua_State* L = luaL_newstate();
-    for (const std::string& script : scripts) {
-      luaL_loadbuffer(L, script.data(), script.size(), "script");
-      lua_pop(L, 1);
-    }
-    lua_close(L);
-  }
+  const std::vector<std::string>& scripts = Scripts();
+  for (auto _ : state) LoadBufferEach(scripts);
 }
 BENCHMARK(BM_LoadBufferOfTheSameScripts)->Unit(benchmark::kMillisecond);
+
+// The two above in turn, so that a change in the machine's load falls on both alike. Counters:
+// each side's median run in milliseconds of processor time, and their ratio.
+void BM_PreloadAgainstLoadBuffer(benchmark::State& state) {
+  const auto elapsedMs = [](bench::ThreadCpuClock::time_point from) {
+    return std::chrono::duration<double, std::milli>(bench::ThreadCpuClock::now() - from).count();
+  };
+  std::vector<double> preload;
+  std::vector<double> loadBuffer;
+  for (auto _ : state) {
+    std::optional<engine::World> world;
+    MakePreloadWorld(world);
+    const auto start = bench::ThreadCpuClock::now();
+    if (!Preload(*world)) state.SkipWithError("the preload did not finish");
+    preload.push_back(elapsedMs(start));
+    world.reset();
+    const auto peerStart = bench::ThreadCpuClock::now();
+    LoadBufferEach(Scripts());
+    loadBuffer.push_back(elapsedMs(peerStart));
+  }
+  const double preloadMs = bench::Median(std::move(preload));
+  const double loadBufferMs = bench::Median(std::move(loadBuffer));
+  state.counters["preload_ms"] = preloadMs;
+  state.counters["loadbuffer_ms"] = loadBufferMs;
+  state.counters["ratio"] = preloadMs / loadBufferMs;
+}
+BENCHMARK(BM_PreloadAgainstLoadBuffer)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

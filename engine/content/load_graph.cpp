@@ -5,6 +5,7 @@
 #include "engine/content/content_catalog.h"
 #include "engine/content/operation_queue.h"
 #include "engine/content/resource_provider.h"
+#include "engine/core/text.h"
 #include "engine/core/world.h"
 
 namespace engine {
@@ -111,8 +112,8 @@ LoadGraph::Key::Key(const IResourceLocation& location, std::string_view type, st
 
 bool LoadGraph::Key::operator==(const Key& other) const {
   return hash == other.hash && dependencyHash == other.dependencyHash &&
-         providerId == other.providerId && internalId == other.internalId &&
-         primaryKey == other.primaryKey && type == other.type;
+         SameText(providerId, other.providerId) && SameText(internalId, other.internalId) &&
+         SameText(primaryKey, other.primaryKey) && SameText(type, other.type);
 }
 
 LoadGraph::LoadGraph(ContentCatalog& catalog, World& world,

@@ -21,4 +21,10 @@ std::string LastPathSegment(const std::string& url);
 // A flag as the log writes it: "True" or "False".
 inline const char* BoolText(bool value) { return value ? "True" : "False"; }
 
+// Equal texts. Two views of the same characters are equal without reading them, so keys that
+// borrow their texts from one owner compare without touching that owner's memory.
+inline bool SameText(std::string_view left, std::string_view right) {
+  return (left.data() == right.data() && left.size() == right.size()) || left == right;
+}
+
 }  // namespace engine

@@ -12,6 +12,7 @@
 #include "engine/core/object.h"
 #include "engine/core/ref.h"
 #include "engine/core/small_list.h"
+#include "engine/core/text.h"
 #include "shell/content/recorded_handles.h"
 
 namespace Common::Utils {
@@ -50,10 +51,7 @@ struct AssetPathKeyHash {
 struct AssetPathKeyEqual {
   using is_transparent = void;
   bool operator()(const AssetPathKey& left, const AssetPathKey& right) const {
-    if (left.hash != right.hash) return false;
-    const bool samePath =
-        left.text.data() == right.text.data() && left.text.size() == right.text.size();
-    return samePath || left.text == right.text;
+    return left.hash == right.hash && engine::SameText(left.text, right.text);
   }
   bool operator()(std::string_view left, const AssetPathKey& right) const {
     return left == right.text;

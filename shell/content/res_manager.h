@@ -214,8 +214,11 @@ class ResManager : public Common::Template::Singleton<ResManager> {
   std::unordered_map<Referrer, RecordedHandles> m_dictObjectAssets;
   std::vector<engine::AsyncOperationHandle> m_listGlobalAssets;
   engine::Dictionary<Referrer, std::vector<AssetInfoPtr>> m_dictReferAssetInfo;
-  // Keyed by the record's own key, whose path lives as long as the entry holds the record.
-  tsl::ordered_map<AssetPathKey, AssetInfoPtr, AssetPathKeyHash, AssetPathKeyEqual>
+  // Keyed by the record's own key, whose path lives as long as the entry holds the record. The
+  // entries sit in one vector: the keys are views, so moving entries moves no text.
+  using PathEntry = std::pair<AssetPathKey, AssetInfoPtr>;
+  tsl::ordered_map<AssetPathKey, AssetInfoPtr, AssetPathKeyHash, AssetPathKeyEqual,
+                   std::allocator<PathEntry>, std::vector<PathEntry>>
       m_dictAddressableAssetInfo;
   std::queue<AssetInfoPtr> WaitPool;
   std::shared_ptr<BundleMap> m_assetBundleMap;
