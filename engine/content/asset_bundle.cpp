@@ -341,25 +341,30 @@ std::vector<std::shared_ptr<Asset>> AssetBundle::LoadAssetWithSubAssets(
 }
 
 // Loaded assets are destroyed in name order.
-std::vector<std::size_t> AssetBundle::LoadedInNameOrder() const {
+std::vector<std::shared_ptr<Asset>> AssetBundle::TakeLoadedInNameOrder() {
+  if (!index_) return {};
+  if (index_->inNameOrder) {
+    // The slots already are in name order: taken as they are, without a second list.
+    std::vector<std::shared_ptr<Asset>> loaded = std::move(loaded_);
+    std::erase(loaded, nullptr);
+    return loaded;
+  }
   std::vector<std::size_t> order;
   for (std::size_t position = 0; position < loaded_.size(); ++position) {
     if (loaded_[position]) order.push_back(position);
   }
-  if (!index_->inNameOrder) {
-    std::sort(order.begin(), order.end(), [this](std::size_t a, std::size_t b) {
-      return index_->entries[a].name < index_->entries[b].name;
-    });
-  }
-  return order;
+  std::sort(order.begin(), order.end(), [this](std::size_t a, std::size_t b) {
+    return index_->entries[a].name < index_->entries[b].name;
+  });
+  std::vector<std::shared_ptr<Asset>> loaded;
+  loaded.reserve(order.size());
+  for (std::size_t position : order) loaded.push_back(std::move(loaded_[position]));
+  return loaded;
 }
 
 void AssetBundle::Unload(bool unloadAllLoadedObjects) {
   if (IsDestroyed()) return;
-  std::vector<std::shared_ptr<Asset>> loaded;
-  if (index_) {
-    for (std::size_t position : LoadedInNameOrder()) loaded.push_back(std::move(loaded_[position]));
-  }
+  std::vector<std::shared_ptr<Asset>> loaded = TakeLoadedInNameOrder();
   loaded_ = {};
   loading_ = {};
   archive_.reset();

@@ -120,7 +120,7 @@ class AssetBundle : public Object {
   std::optional<std::size_t> Find(const std::string& name) const;
   std::shared_ptr<Asset> Load(std::size_t position);
   std::shared_ptr<Asset> RunLoader(const IndexEntry& entry, std::string& failure);
-  std::vector<std::size_t> LoadedInNameOrder() const;
+  std::vector<std::shared_ptr<Asset>> TakeLoadedInNameOrder();
 
   ZipBytes bytes_;  // the archive reads from these, so they outlive it
   // A plain archive is read without libzip, which opens it only to word an entry's read failure.

@@ -230,6 +230,52 @@ TEST_F(AssetBundleTest, UnloadDestroysTheBundleAndOnRequestWhatItLoaded) {
   }
 }
 
+// Records its name when it goes.
+class TrackedAsset : public TextAsset {
+ public:
+  TrackedAsset(std::string name, std::vector<std::uint8_t> bytes,
+               std::vector<std::string>& destroyed)
+      : TextAsset(std::move(name), std::move(bytes)), destroyed_(destroyed) {}
+  ~TrackedAsset() override { destroyed_.push_back(Name()); }
+
+ private:
+  std::vector<std::string>& destroyed_;
+};
+
+TEST_F(AssetBundleTest, UnloadDestroysWhatItLoadedInNameOrderWhereverTheIndexListsIt) {
+  std::vector<std::string> destroyed;
+  world->Service<AssetLoaders>().Register(
+      "Tracked", [&destroyed](const std::string& name, std::vector<std::uint8_t> bytes,
+                              AssetBundle&) {
+        return std::make_shared<TrackedAsset>(name, std::move(bytes), destroyed);
+      });
+  const std::pair<const char*, std::vector<std::string>> listings[] = {
+      {"in name order", {"a", "b", "c", "d"}},
+      {"out of name order", {"d", "b", "a", "c"}},
+  };
+  for (const auto& [listing, names] : listings) {
+    SCOPED_TRACE(listing);
+    std::string assets;
+    std::vector<std::pair<std::string, std::string>> entries;
+    for (const std::string& name : names) {
+      assets += std::string(assets.empty() ? "" : ",") + R"({"name": ")" + name +
+                R"(", "type": "Tracked", "entry": ")" + name + R"("})";
+      entries.emplace_back(name, "text " + name);
+    }
+    entries.insert(entries.begin(), {"bundle.json", Index(assets)});
+    const auto path = world.Root() / "tracked.bundle";
+    WriteRawZip(path, entries);
+    auto bundle = testing::Held(AssetBundle::LoadFromFile(path.string()));
+    ASSERT_NE(bundle, nullptr);
+    for (const char* name : {"d", "a", "c"}) ASSERT_NE(bundle->LoadAsset(name), nullptr) << name;
+
+    destroyed.clear();
+    bundle->Unload(true);
+    world->Step();  // the destroyed objects are freed at the end of a frame
+    EXPECT_EQ(destroyed, (std::vector<std::string>{"a", "c", "d"}));
+  }
+}
+
 // A loader may unload the very bundle it loads from; the load still ends with its asset.
 TEST_F(AssetBundleTest, ALoaderThatUnloadsItsBundleStillGivesItsAsset) {
   world->Service<AssetLoaders>().Register(
