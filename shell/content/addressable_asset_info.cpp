@@ -33,7 +33,7 @@ void AddressableAssetInfo::DecrRefCount() {
 void AddressableAssetInfo::Release() {
   if (!recorded_.IsLinked()) return;
   // Taken out, with the hold on this record, before any release can call back in.
-  const RecordedHandles::Taken taken = recorded_.Take();
+  RecordedHandles::Taken taken = recorded_.Take();
   ReleaseEach(taken.handles);
 }
 

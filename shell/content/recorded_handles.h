@@ -65,10 +65,14 @@ class RecordedHandles {
   RecordedHandles* next_ = nullptr;
 };
 
-// Releases each handle in order; releasing an invalid handle does nothing.
+// Releases each handle in order and lets go of it at once, so that an operation nothing else
+// holds goes while it is still at hand. Releasing an invalid handle does nothing.
 template <class Handles>
-void ReleaseEach(const Handles& handles) {
-  for (const engine::AsyncOperationHandle& handle : handles) handle.Release();
+void ReleaseEach(Handles& handles) {
+  for (engine::AsyncOperationHandle& handle : handles) {
+    handle.Release();
+    handle = {};
+  }
 }
 
 }  // namespace Common::Utils

@@ -98,8 +98,9 @@ void ResManager::AUnload(const Referrer& referrer, bool verbose) {
 void ResManager::AUnloadAll() {
   // Taken out first, so a provider's release that calls back in finds the lists already empty.
   const auto referrers = std::exchange(m_dictObjectAssets, {});
-  for (const RecordedHandles::Taken& taken : m_handleChain.TakeAll()) ReleaseEach(taken.handles);
-  ReleaseEach(std::exchange(m_listGlobalAssets, {}));
+  for (RecordedHandles::Taken& taken : m_handleChain.TakeAll()) ReleaseEach(taken.handles);
+  std::vector<engine::AsyncOperationHandle> global = std::exchange(m_listGlobalAssets, {});
+  ReleaseEach(global);
 }
 
 void ResManager::Release(const engine::AsyncOperationHandle& handle) { handle.Release(); }
@@ -158,13 +159,15 @@ void ResManager::UnloadHandles(const Referrer& referrer, bool verbose) {
   if (found == m_dictObjectAssets.end()) return;
   if (verbose) engine::LogInfo("AUnload Found2 : " + referrer.ToString() + " in handleList");
   // Taken out before any release can call back in.
-  const RecordedHandles::Taken taken = found->second.Take();
-  for (const engine::AsyncOperationHandle& handle : taken.handles) {
+  RecordedHandles::Taken taken = found->second.Take();
+  for (engine::AsyncOperationHandle& handle : taken.handles) {
     if (verbose) {
       engine::LogInfo("AUnload Found22 : " + referrer.ToString() + " ## " +
                       (handle.IsValid() ? "True" : "False"));
     }
+    // Let go of at once, as ReleaseEach does.
     handle.Release();
+    handle = {};
   }
   m_dictObjectAssets.erase(referrer);
 }
