@@ -118,6 +118,13 @@ Status FlushFolder(const fs::path& target) {
   return {};
 }
 
+// The size of a regular file; 0 for anything that reports none.
+std::size_t ReportedSize(int fd) {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0) return 0;
+  return static_cast<std::size_t>(info.st_size);
+}
+
 }  // namespace
 
 Status CheckUsablePath(const fs::path& path) {
@@ -135,10 +142,15 @@ Expected<std::string> ReadWholeFile(const fs::path& path) {
   if (Status usable = CheckUsablePath(path); !usable) return usable.error();
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return SystemFailure("cannot open file", path);
-  std::string bytes;
+  // Read into place up to the size the file reports; what comes after (a file that grew
+  // meanwhile, or one that reports no size, as a pipe or a /proc file) is appended as it comes.
+  std::string bytes(ReportedSize(fd), '\0');
+  std::size_t filled = 0;
   std::array<char, 65536> buffer;
   while (true) {
-    ssize_t count = ::read(fd, buffer.data(), buffer.size());
+    const bool inPlace = filled < bytes.size();
+    char* into = inPlace ? bytes.data() + filled : buffer.data();
+    ssize_t count = ::read(fd, into, inPlace ? bytes.size() - filled : buffer.size());
     if (count < 0 && errno == EINTR) continue;
     if (count < 0) {
       Error failure = SystemFailure("cannot read file", path);
@@ -146,9 +158,11 @@ Expected<std::string> ReadWholeFile(const fs::path& path) {
       return failure;
     }
     if (count == 0) break;
-    bytes.append(buffer.data(), static_cast<std::size_t>(count));
+    if (!inPlace) bytes.append(buffer.data(), static_cast<std::size_t>(count));
+    filled += static_cast<std::size_t>(count);
   }
   ::close(fd);
+  bytes.resize(filled);
   return bytes;
 }
 

@@ -36,11 +36,22 @@ class FileIo : public ::testing::Test {
 };
 
 TEST_F(FileIo, ReadsEveryByte) {
-  std::string bytes = "a\0b\r\n\xff"s;
-  ::testing::WriteText(folder / "f", bytes);
-  Expected<std::string> read = ReadWholeFile(folder / "f");
+  std::string large(200001, 'x');
+  for (std::size_t at = 0; at < large.size(); at += 997) large[at] = static_cast<char>(at % 251);
+  for (const std::string& bytes : {""s, "a\0b\r\n\xff"s, large}) {
+    SCOPED_TRACE(bytes.size());
+    ::testing::WriteText(folder / "f", bytes);
+    Expected<std::string> read = ReadWholeFile(folder / "f");
+    ASSERT_TRUE(read) << read.error().message;
+    EXPECT_EQ(*read, bytes);
+  }
+}
+
+TEST_F(FileIo, ReadsAFileThatReportsNoSize) {
+  Expected<std::string> read = ReadWholeFile("/proc/self/status");
   ASSERT_TRUE(read) << read.error().message;
-  EXPECT_EQ(*read, bytes);
+  EXPECT_EQ(read->rfind("Name:", 0), 0u);
+  EXPECT_NE(read->find("Umask:"), std::string::npos);
 }
 
 TEST_F(FileIo, ReadFailuresAreErrorsNamingThePath) {
