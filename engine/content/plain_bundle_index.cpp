@@ -158,18 +158,13 @@ class WrittenIndexScanner {
     // Every asset is one object and the top is the only other.
     const std::string_view text = scan_.Whole();
     index.assets.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '{')));
-    if (!scan_.Take("]")) {
-      do {
-        PlainBundleIndex::Asset& asset = index.assets.emplace_back();
-        if (!scan_.Take(R"({"name":)") || !scan_.Text(asset.name) || !scan_.Take(R"(,"type":)") ||
-            !scan_.Text(asset.type) || !scan_.Take(R"(,"entry":)") || !scan_.Text(asset.entry) ||
-            !scan_.Take("}")) {
-          return std::nullopt;
-        }
-      } while (scan_.Take(","));
-      if (!scan_.Take("]")) return std::nullopt;
-    }
-    if (!scan_.Take("}") || !scan_.AtEnd()) return std::nullopt;
+    const bool listed = scan_.ListRest([&] {
+      PlainBundleIndex::Asset& asset = index.assets.emplace_back();
+      return scan_.Take(R"({"name":)") && scan_.Text(asset.name) && scan_.Take(R"(,"type":)") &&
+             scan_.Text(asset.type) && scan_.Take(R"(,"entry":)") && scan_.Text(asset.entry) &&
+             scan_.Take("}");
+    });
+    if (!listed || !scan_.Take("}") || !scan_.AtEnd()) return std::nullopt;
     return index;
   }
 

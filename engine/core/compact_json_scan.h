@@ -35,6 +35,17 @@ class CompactJsonScan {
     return true;
   }
 
+  // Whether, after a list's "[", its items (each read by `item`, which says whether it read one)
+  // follow, separated by commas, and a "]" closes it; passes over them when they do.
+  template <class Item>
+  bool ListRest(Item&& item) {
+    if (Take("]")) return true;
+    do {
+      if (!item()) return false;
+    } while (Take(","));
+    return Take("]");
+  }
+
   bool AtEnd() const { return at_ == text_.size(); }
   std::string_view Whole() const { return text_; }
 

@@ -188,14 +188,9 @@ namespace {
 std::optional<std::vector<std::string>> ScanWrittenScriptList(std::string_view listText) {
   engine::CompactJsonScan scan(listText);
   std::vector<std::string> keys;
-  if (!scan.Take(R"({"target":[)")) return std::nullopt;
-  if (!scan.Take("]")) {
-    do {
-      if (!scan.Text(keys.emplace_back())) return std::nullopt;
-    } while (scan.Take(","));
-    if (!scan.Take("]")) return std::nullopt;
-  }
-  if (!scan.Take("}") || !scan.AtEnd()) return std::nullopt;
+  const bool listed =
+      scan.Take(R"({"target":[)") && scan.ListRest([&] { return scan.Text(keys.emplace_back()); });
+  if (!listed || !scan.Take("}") || !scan.AtEnd()) return std::nullopt;
   return keys;
 }
 
