@@ -66,10 +66,12 @@ class RecordedHandles {
 };
 
 // Releases each handle in order and lets go of it at once, so that an operation nothing else
-// holds goes while it is still at hand. Releasing an invalid handle does nothing.
-template <class Handles>
-void ReleaseEach(Handles& handles) {
+// holds goes while it is still at hand; `before` sees each handle just before its release.
+// Releasing an invalid handle does nothing.
+template <class Handles, class Before = void (*)(const engine::AsyncOperationHandle&)>
+void ReleaseEach(Handles& handles, Before before = [](const engine::AsyncOperationHandle&) {}) {
   for (engine::AsyncOperationHandle& handle : handles) {
+    before(handle);
     handle.Release();
     handle = {};
   }

@@ -4,6 +4,7 @@
 
 #include "engine/content/content_catalog.h"
 #include "engine/core/log.h"
+#include "engine/core/text.h"
 #include "engine/core/world.h"
 
 namespace Common::Utils {
@@ -160,15 +161,12 @@ void ResManager::UnloadHandles(const Referrer& referrer, bool verbose) {
   if (verbose) engine::LogInfo("AUnload Found2 : " + referrer.ToString() + " in handleList");
   // Taken out before any release can call back in.
   RecordedHandles::Taken taken = found->second.Take();
-  for (engine::AsyncOperationHandle& handle : taken.handles) {
+  ReleaseEach(taken.handles, [&](const engine::AsyncOperationHandle& handle) {
     if (verbose) {
       engine::LogInfo("AUnload Found22 : " + referrer.ToString() + " ## " +
-                      (handle.IsValid() ? "True" : "False"));
+                      engine::BoolText(handle.IsValid()));
     }
-    // Let go of at once, as ReleaseEach does.
-    handle.Release();
-    handle = {};
-  }
+  });
   m_dictObjectAssets.erase(referrer);
 }
 
