@@ -24,6 +24,14 @@ struct ThreadCpuClock {
   }
 };
 
+// The processor time `run` takes on the calling thread, in milliseconds.
+template <class Run>
+double ProcessorMilliseconds(Run&& run) {
+  const auto start = ThreadCpuClock::now();
+  run();
+  return std::chrono::duration<double, std::milli>(ThreadCpuClock::now() - start).count();
+}
+
 // Times `hot` and its peer in alternating batches of `batch` calls each, so that a change in the
 // machine's load falls on both alike. Each side's counter ("<name>_ns") is its median batch per
 // call (a batch the scheduler interrupted does not count), "ratio" the hot side's over the peer's.

@@ -4,7 +4,6 @@
 //   bytes.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <lua.hpp>
@@ -180,21 +179,16 @@ BENCHMARK(BM_LoadBufferOfTheSameScripts)->Unit(benchmark::kMillisecond);
 // The two above in turn, so that a change in the machine's load falls on both alike. Counters:
 // each side's median run in milliseconds of processor time, and their ratio.
 void BM_PreloadAgainstLoadBuffer(benchmark::State& state) {
-  const auto elapsedMs = [](bench::ThreadCpuClock::time_point from) {
-    return std::chrono::duration<double, std::milli>(bench::ThreadCpuClock::now() - from).count();
-  };
   std::vector<double> preload;
   std::vector<double> loadBuffer;
   for (auto _ : state) {
     std::optional<engine::World> world;
     MakePreloadWorld(world);
-    const auto start = bench::ThreadCpuClock::now();
-    if (!Preload(*world)) state.SkipWithError("the preload did not finish");
-    preload.push_back(elapsedMs(start));
+    preload.push_back(bench::ProcessorMilliseconds([&] {
+      if (!Preload(*world)) state.SkipWithError("the preload did not finish");
+    }));
     world.reset();
-    const auto peerStart = bench::ThreadCpuClock::now();
-    LoadBufferEach(Scripts());
-    loadBuffer.push_back(elapsedMs(peerStart));
+    loadBuffer.push_back(bench::ProcessorMilliseconds([] { LoadBufferEach(Scripts()); }));
   }
   const double preloadMs = bench::Median(std::move(preload));
   const double loadBufferMs = bench::Median(std::move(loadBuffer));

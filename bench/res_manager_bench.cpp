@@ -4,7 +4,6 @@
 // manager's overhead; BM_ResManagerAgainstCatalogLoads runs both in turn and reports it.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -150,10 +149,9 @@ void BM_ResManagerAgainstCatalogLoads(benchmark::State& state) {
   auto timed = [&state](bool (*side)(engine::World&), std::vector<double>& into) {
     CatalogWorld world(state);
     // Processor time: unlike the wall clock, it does not count what other processes take.
-    const auto start = bench::ThreadCpuClock::now();
-    if (!side(world.World())) state.SkipWithError("a side did not finish");
-    into.push_back(
-        std::chrono::duration<double, std::milli>(bench::ThreadCpuClock::now() - start).count());
+    into.push_back(bench::ProcessorMilliseconds([&] {
+      if (!side(world.World())) state.SkipWithError("a side did not finish");
+    }));
   };
   std::vector<double> manager;
   std::vector<double> catalog;
