@@ -8,8 +8,11 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <variant>
 #include <vector>
+
+#include <tsl/ordered_map.h>
 
 #include "engine/content/asset.h"
 #include "engine/content/deferred_load.h"
@@ -91,8 +94,13 @@ class AssetBundle : public Object {
   struct Index {
     std::vector<IndexEntry> entries;
     // Both view the entries' names; the file names are gathered on the first lookup that
-    // misses a full name.
-    std::unordered_map<std::string_view, std::size_t> positions;
+    // misses a full name. The positions sit in one vector in index order, so loads in that
+    // order read them one after another.
+    using Position = std::pair<std::string_view, std::size_t>;
+    tsl::ordered_map<std::string_view, std::size_t, std::hash<std::string_view>,
+                     std::equal_to<std::string_view>, std::allocator<Position>,
+                     std::vector<Position>>
+        positions;
     mutable std::optional<std::unordered_map<std::string_view, std::size_t>>
         byFileName;  // kAmbiguous when shared
     bool inNameOrder = true;

@@ -243,7 +243,7 @@ void LoadGraph::Release(const ProvisionPtr& provision) {
   if (--provision->refCount > 0) return;
   if (auto found = provisions_.find(provision->key);
       found != provisions_.end() && found->second == provision) {
-    provisions_.erase(found);
+    provisions_.unordered_erase(found);
   }
   if (!provision->done && provision->providerStarted) {
     // Its provider still answers; what it hands over is released then.

@@ -6,8 +6,10 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <utility>
 #include <vector>
+
+#include <tsl/ordered_map.h>
 
 #include "engine/content/resource_location.h"
 #include "engine/core/expected.h"
@@ -75,7 +77,12 @@ class LoadGraph {
   ContentCatalog& catalog_;
   World& world_;
   std::shared_ptr<OperationQueue> operations_;
-  std::unordered_map<Key, ProvisionPtr, KeyHash> provisions_;
+  // The entries sit in one vector and a provision's key views its own storage, so a lookup
+  // touches the bucket array and one entry, and moving entries moves no text.
+  using ProvisionEntry = std::pair<Key, ProvisionPtr>;
+  tsl::ordered_map<Key, ProvisionPtr, KeyHash, std::equal_to<Key>, std::allocator<ProvisionEntry>,
+                   std::vector<ProvisionEntry>>
+      provisions_;
   std::vector<ProvisionPtr> abandoned_;  // released while their provider still works
 };
 
