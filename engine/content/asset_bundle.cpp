@@ -81,6 +81,7 @@ Expected<std::shared_ptr<AssetBundle>> AssetBundle::Open(ZipBytes bytes,
     }
   }
   std::shared_ptr<AssetBundle> bundle(new AssetBundle(std::move(bytes)));
+  if (crc) bundle->entryCrc_ = EntryCrc::Skip;
   try {
     bundle->OpenPlainOrArchive();
     bundle->ReadIndex();
@@ -213,7 +214,8 @@ void AssetBundle::AddToIndex(Index& index, std::string name, std::string type,
 
 std::vector<std::uint8_t> AssetBundle::ReadEntry(std::uint64_t entry) {
   if (plain_) {
-    if (auto bytes = ReadPlainZipEntry(View(bytes_), (*plain_)[entry])) return std::move(*bytes);
+    if (auto bytes = ReadPlainZipEntry(View(bytes_), (*plain_)[entry], entryCrc_))
+      return std::move(*bytes);
     if (!archive_) OpenArchive();
   }
   Expected<std::vector<std::uint8_t>> bytes = ReadZipEntry(archive_.get(), entry);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <tsl/ordered_map.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -11,8 +13,6 @@
 #include <utility>
 #include <variant>
 #include <vector>
-
-#include <tsl/ordered_map.h>
 
 #include "engine/content/asset.h"
 #include "engine/content/deferred_load.h"
@@ -131,6 +131,8 @@ class AssetBundle : public Object {
   std::vector<std::shared_ptr<Asset>> TakeLoadedInNameOrder();
 
   ZipBytes bytes_;  // the archive reads from these, so they outlive it
+  // Skip once the whole file's CRC-32 matched the one asked for.
+  EntryCrc entryCrc_ = EntryCrc::Check;
   // A plain archive is read without libzip, which opens it only to word an entry's read failure.
   std::optional<std::vector<PlainZipEntry>> plain_;
   // Sorted by name, made when a name is not where it is likely to be.

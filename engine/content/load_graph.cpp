@@ -116,13 +116,25 @@ bool LoadGraph::Key::operator==(const Key& other) const {
          SameText(primaryKey, other.primaryKey) && SameText(type, other.type);
 }
 
+std::size_t LoadGraph::ProvisionHash::operator()(const ProvisionPtr& provision) const {
+  return provision->key.hash;
+}
+
+bool LoadGraph::ProvisionEqual::operator()(const ProvisionPtr& a, const ProvisionPtr& b) const {
+  return a->key == b->key;
+}
+
+bool LoadGraph::ProvisionEqual::operator()(const Key& key, const ProvisionPtr& provision) const {
+  return key == provision->key;
+}
+
 LoadGraph::LoadGraph(ContentCatalog& catalog, World& world,
                      std::shared_ptr<OperationQueue> operations)
     : catalog_(catalog), world_(world), operations_(std::move(operations)) {}
 
 LoadGraph::~LoadGraph() {
   // Unfinished operations wait in their provisions; let both go.
-  for (auto& [key, provision] : provisions_) {
+  for (const ProvisionPtr& provision : provisions_) {
     provision->waiters.clear();
     provision->graph = nullptr;
   }
@@ -149,12 +161,12 @@ LoadGraph::ProvisionPtr LoadGraph::Provide(const LocationPtr& location, const st
                                            int priority) {
   const Key key(*location, type);
   if (auto found = provisions_.find(key); found != provisions_.end()) {
-    ++found->second->refCount;
-    Raise(found->second, priority);
-    return found->second;
+    ++(*found)->refCount;
+    Raise(*found, priority);
+    return *found;
   }
   auto provision = std::make_shared<Provision>(*this, key, location, type, priority);
-  provisions_.emplace(provision->key, provision);
+  provisions_.insert(provision);
   Start(provision);
   return provision;
 }
@@ -242,7 +254,7 @@ void LoadGraph::Complete(const ProvisionPtr& provision, Expected<std::any> resul
 void LoadGraph::Release(const ProvisionPtr& provision) {
   if (--provision->refCount > 0) return;
   if (auto found = provisions_.find(provision->key);
-      found != provisions_.end() && found->second == provision) {
+      found != provisions_.end() && *found == provision) {
     provisions_.unordered_erase(found);
   }
   if (!provision->done && provision->providerStarted) {

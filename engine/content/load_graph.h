@@ -1,15 +1,14 @@
 #pragma once
 
+#include <tsl/ordered_set.h>
+
 #include <any>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
-
-#include <tsl/ordered_map.h>
 
 #include "engine/content/resource_location.h"
 #include "engine/core/expected.h"
@@ -63,8 +62,19 @@ class LoadGraph {
     std::int32_t dependencyHash;
     std::size_t hash;
   };
-  struct KeyHash {
+  // Provisions are found by their own key, or by a key made for a lookup; both hash as the key.
+  struct ProvisionHash {
+    using is_transparent = void;
     std::size_t operator()(const Key& key) const { return key.hash; }
+    std::size_t operator()(const ProvisionPtr& provision) const;
+  };
+  struct ProvisionEqual {
+    using is_transparent = void;
+    bool operator()(const ProvisionPtr& a, const ProvisionPtr& b) const;
+    bool operator()(const Key& key, const ProvisionPtr& provision) const;
+    bool operator()(const ProvisionPtr& provision, const Key& key) const {
+      return (*this)(key, provision);
+    }
   };
 
   ProvisionPtr Provide(const LocationPtr& location, const std::string& type, int priority);
@@ -77,11 +87,10 @@ class LoadGraph {
   ContentCatalog& catalog_;
   World& world_;
   std::shared_ptr<OperationQueue> operations_;
-  // The entries sit in one vector and a provision's key views its own storage, so a lookup
-  // touches the bucket array and one entry, and moving entries moves no text.
-  using ProvisionEntry = std::pair<Key, ProvisionPtr>;
-  tsl::ordered_map<Key, ProvisionPtr, KeyHash, std::equal_to<Key>, std::allocator<ProvisionEntry>,
-                   std::vector<ProvisionEntry>>
+  // The provisions sit in one vector, found through a bucket array that keeps part of each
+  // key's hash: a lookup that finds nothing reads no provision.
+  tsl::ordered_set<ProvisionPtr, ProvisionHash, ProvisionEqual, std::allocator<ProvisionPtr>,
+                   std::vector<ProvisionPtr>>
       provisions_;
   std::vector<ProvisionPtr> abandoned_;  // released while their provider still works
 };

@@ -225,7 +225,8 @@ std::optional<std::vector<PlainZipEntry>> ReadPlainZipDirectory(
 }
 
 std::optional<std::vector<std::uint8_t>> ReadPlainZipEntry(std::span<const std::uint8_t> archive,
-                                                           const PlainZipEntry& entry) {
+                                                           const PlainZipEntry& entry,
+                                                           EntryCrc crc) {
   const auto data = archive.subspan(entry.dataOffset, entry.compressedSize);
   std::vector<std::uint8_t> bytes;
   if (entry.method == kStored) {
@@ -241,9 +242,11 @@ std::optional<std::vector<std::uint8_t>> ReadPlainZipEntry(std::span<const std::
     if (!InflateExactly(data, bytes, entry.size)) return std::nullopt;
     bytes.resize(entry.size);
   }
-  const auto crc =
-      static_cast<std::uint32_t>(crc32(0, bytes.data(), static_cast<uInt>(bytes.size())));
-  if (crc != entry.crc) return std::nullopt;
+  if (crc == EntryCrc::Check &&
+      static_cast<std::uint32_t>(crc32(0, bytes.data(), static_cast<uInt>(bytes.size()))) !=
+          entry.crc) {
+    return std::nullopt;
+  }
   return bytes;
 }
 

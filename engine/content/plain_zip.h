@@ -34,9 +34,14 @@ struct PlainZipEntry {
 std::optional<std::vector<PlainZipEntry>> ReadPlainZipDirectory(
     std::span<const std::uint8_t> archive);
 
+// Whether an entry's bytes are checked against its recorded CRC-32. An archive whose own CRC-32
+// was checked as a whole holds every entry exactly as it was written, and need not be.
+enum class EntryCrc { Check, Skip };
+
 // The entry's bytes, or nullopt when its data does not inflate exactly to its recorded size and
-// CRC-32; libzip then reads it and says what is wrong.
+// (when checked) CRC-32; libzip then reads it and says what is wrong.
 std::optional<std::vector<std::uint8_t>> ReadPlainZipEntry(std::span<const std::uint8_t> archive,
-                                                           const PlainZipEntry& entry);
+                                                           const PlainZipEntry& entry,
+                                                           EntryCrc crc = EntryCrc::Check);
 
 }  // namespace engine

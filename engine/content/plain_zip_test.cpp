@@ -122,6 +122,26 @@ TEST_F(PlainZipTest, DataThatDoesNotInflateToItsRecordIsLeftToLibzip) {
   EXPECT_FALSE(ReadPlainZipEntry(bytes, (*entries)[3]));
 }
 
+TEST_F(PlainZipTest, ARecordedCrcIsCheckedUnlessTheArchiveWasCheckedWhole) {
+  const auto bytes = WrittenBundle();
+  const auto entries = ReadPlainZipDirectory(bytes);
+  ASSERT_TRUE(entries);
+  const std::vector<std::uint8_t> text = Bytes(std::string(3000, 'x') + "return 1");
+  PlainZipEntry wrongCrc = (*entries)[3];
+  wrongCrc.crc ^= 1;
+  EXPECT_FALSE(ReadPlainZipEntry(bytes, wrongCrc));
+  EXPECT_EQ(ReadPlainZipEntry(bytes, wrongCrc, EntryCrc::Skip), text);
+  // The size is checked either way.
+  PlainZipEntry wrongSize = (*entries)[3];
+  ++wrongSize.size;
+  EXPECT_FALSE(ReadPlainZipEntry(bytes, wrongSize, EntryCrc::Skip));
+  PlainZipEntry storedWrongCrc = (*entries)[2];
+  ASSERT_EQ(ReadPlainZipEntry(bytes, storedWrongCrc), Bytes("1"));
+  storedWrongCrc.crc ^= 1;
+  EXPECT_FALSE(ReadPlainZipEntry(bytes, storedWrongCrc));
+  EXPECT_EQ(ReadPlainZipEntry(bytes, storedWrongCrc, EntryCrc::Skip), Bytes("1"));
+}
+
 // Every byte of a bundle changed three ways: whatever still reads as plain must read as libzip
 // reads it.
 TEST_F(PlainZipTest, EveryChangedByteOfABundleIsReadAsLibzipReadsIt) {

@@ -1,10 +1,13 @@
 #pragma once
 
+#include <tsl/ordered_map.h>
+
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/content/resource_location.h"
-#include "engine/core/dictionary.h"
 
 namespace engine {
 
@@ -21,7 +24,11 @@ class IResourceLocator {
 // A locator over an ordered map of keys to locations, as a catalog file describes it.
 class ResourceLocationMap : public IResourceLocator {
  public:
-  using Map = Dictionary<std::string, std::vector<LocationPtr>>;
+  // In insertion order, its entries in one vector: a lookup reads one bucket and one entry.
+  using Entry = std::pair<std::string, std::vector<LocationPtr>>;
+  using Map =
+      tsl::ordered_map<std::string, std::vector<LocationPtr>, std::hash<std::string>,
+                       std::equal_to<std::string>, std::allocator<Entry>, std::vector<Entry>>;
 
   explicit ResourceLocationMap(std::string id, Map locations = {})
       : id_(std::move(id)), locations_(std::move(locations)) {}
