@@ -116,16 +116,8 @@ bool LoadGraph::Key::operator==(const Key& other) const {
          SameText(primaryKey, other.primaryKey) && SameText(type, other.type);
 }
 
-std::size_t LoadGraph::ProvisionHash::operator()(const ProvisionPtr& provision) const {
-  return provision->key.hash;
-}
-
-bool LoadGraph::ProvisionEqual::operator()(const ProvisionPtr& a, const ProvisionPtr& b) const {
-  return a->key == b->key;
-}
-
-bool LoadGraph::ProvisionEqual::operator()(const Key& key, const ProvisionPtr& provision) const {
-  return key == provision->key;
+bool LoadGraph::ProvisionEqual::operator()(const Key& key, const ProvisionEntry& entry) const {
+  return key == entry.provision->key;
 }
 
 LoadGraph::LoadGraph(ContentCatalog& catalog, World& world,
@@ -134,9 +126,9 @@ LoadGraph::LoadGraph(ContentCatalog& catalog, World& world,
 
 LoadGraph::~LoadGraph() {
   // Unfinished operations wait in their provisions; let both go.
-  for (const ProvisionPtr& provision : provisions_) {
-    provision->waiters.clear();
-    provision->graph = nullptr;
+  for (const ProvisionEntry& entry : provisions_) {
+    entry.provision->waiters.clear();
+    entry.provision->graph = nullptr;
   }
   for (const ProvisionPtr& provision : abandoned_) provision->graph = nullptr;
   abandoned_.clear();
@@ -161,12 +153,12 @@ LoadGraph::ProvisionPtr LoadGraph::Provide(const LocationPtr& location, const st
                                            int priority) {
   const Key key(*location, type);
   if (auto found = provisions_.find(key); found != provisions_.end()) {
-    ++(*found)->refCount;
-    Raise(*found, priority);
-    return *found;
+    ++found->provision->refCount;
+    Raise(found->provision, priority);
+    return found->provision;
   }
   auto provision = std::make_shared<Provision>(*this, key, location, type, priority);
-  provisions_.insert(provision);
+  provisions_.insert({key.hash, provision});
   Start(provision);
   return provision;
 }
@@ -254,7 +246,7 @@ void LoadGraph::Complete(const ProvisionPtr& provision, Expected<std::any> resul
 void LoadGraph::Release(const ProvisionPtr& provision) {
   if (--provision->refCount > 0) return;
   if (auto found = provisions_.find(provision->key);
-      found != provisions_.end() && *found == provision) {
+      found != provisions_.end() && found->provision == provision) {
     provisions_.unordered_erase(found);
   }
   if (!provision->done && provision->providerStarted) {

@@ -62,18 +62,25 @@ class LoadGraph {
     std::int32_t dependencyHash;
     std::size_t hash;
   };
-  // Provisions are found by their own key, or by a key made for a lookup; both hash as the key.
+  // A provision with its key's hash beside it, so that moving entries reads no provision. There
+  // is one provision per key, so two entries are the same when they hold the same provision.
+  struct ProvisionEntry {
+    std::size_t hash;
+    ProvisionPtr provision;
+  };
   struct ProvisionHash {
     using is_transparent = void;
     std::size_t operator()(const Key& key) const { return key.hash; }
-    std::size_t operator()(const ProvisionPtr& provision) const;
+    std::size_t operator()(const ProvisionEntry& entry) const { return entry.hash; }
   };
   struct ProvisionEqual {
     using is_transparent = void;
-    bool operator()(const ProvisionPtr& a, const ProvisionPtr& b) const;
-    bool operator()(const Key& key, const ProvisionPtr& provision) const;
-    bool operator()(const ProvisionPtr& provision, const Key& key) const {
-      return (*this)(key, provision);
+    bool operator()(const ProvisionEntry& a, const ProvisionEntry& b) const {
+      return a.provision == b.provision;
+    }
+    bool operator()(const Key& key, const ProvisionEntry& entry) const;
+    bool operator()(const ProvisionEntry& entry, const Key& key) const {
+      return (*this)(key, entry);
     }
   };
 
@@ -87,10 +94,10 @@ class LoadGraph {
   ContentCatalog& catalog_;
   World& world_;
   std::shared_ptr<OperationQueue> operations_;
-  // The provisions sit in one vector, found through a bucket array that keeps part of each
-  // key's hash: a lookup that finds nothing reads no provision.
-  tsl::ordered_set<ProvisionPtr, ProvisionHash, ProvisionEqual, std::allocator<ProvisionPtr>,
-                   std::vector<ProvisionPtr>>
+  // The entries sit in one vector, found through a bucket array that keeps part of each hash:
+  // a lookup that finds nothing reads no entry, and one that finds reads one provision.
+  tsl::ordered_set<ProvisionEntry, ProvisionHash, ProvisionEqual, std::allocator<ProvisionEntry>,
+                   std::vector<ProvisionEntry>>
       provisions_;
   std::vector<ProvisionPtr> abandoned_;  // released while their provider still works
 };
