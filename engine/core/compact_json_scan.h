@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -24,14 +25,15 @@ class CompactJsonScan {
   // Whether a plain text comes next; passes over it into `out` when it does.
   bool Text(std::string& out) {
     if (!Take("\"")) return false;
-    const std::size_t start = at_;
-    for (; at_ < text_.size() && text_[at_] != '"'; ++at_) {
-      const char c = text_[at_];
-      if (c < 0x20 || c > 0x7E || c == '\\') return false;
-    }
-    if (at_ == text_.size()) return false;
-    out.assign(text_, start, at_ - start);
-    ++at_;
+    const std::size_t close = text_.find('"', at_);
+    if (close == std::string_view::npos) return false;
+    const std::string_view text = text_.substr(at_, close - at_);
+    // Looked at as a whole, without a branch per character.
+    bool plain = true;
+    for (const char c : text) plain &= kPlain[static_cast<unsigned char>(c)];
+    if (!plain) return false;
+    out.assign(text);
+    at_ = close + 1;
     return true;
   }
 
@@ -50,6 +52,14 @@ class CompactJsonScan {
   std::string_view Whole() const { return text_; }
 
  private:
+  // The characters a plain text holds: printable ASCII but the backslash (the closing quote
+  // ends the text before it is looked at).
+  static constexpr std::array<bool, 256> kPlain = [] {
+    std::array<bool, 256> plain{};
+    for (int c = 0x20; c <= 0x7E; ++c) plain[c] = c != '\\';
+    return plain;
+  }();
+
   std::string_view text_;
   std::size_t at_ = 0;
 };
