@@ -5,6 +5,7 @@
 #include "engine/content/content_catalog.h"
 #include "engine/content/operation_queue.h"
 #include "engine/content/resource_provider.h"
+#include "engine/core/small_list.h"
 #include "engine/core/text.h"
 #include "engine/core/world.h"
 
@@ -49,7 +50,7 @@ struct LoadGraph::Provision : ProvideHandle::Request, std::enable_shared_from_th
   std::any result;
   std::string error;
   IResourceProvider* provider = nullptr;
-  std::vector<ProvisionPtr> dependencies;
+  SmallList<ProvisionPtr> dependencies;  // mostly one: the bundle
   size_t pendingDependencies = 0;
   std::vector<Waiter> waiters;
 };
@@ -202,7 +203,6 @@ void LoadGraph::RunProvider(const ProvisionPtr& provision) {
                                 provision->location->ToString()));
     return;
   }
-  provision->dependencyResults.reserve(provision->dependencies.size());
   for (const auto& dependency : provision->dependencies) {
     provision->dependencyResults.push_back(dependency->result);
   }

@@ -8,6 +8,7 @@
 
 #include "engine/content/resource_location.h"
 #include "engine/core/expected.h"
+#include "engine/core/small_list.h"
 
 namespace engine {
 
@@ -37,8 +38,9 @@ class ProvideHandle {
     ContentCatalog* catalog;
     LocationPtr location;
     std::string type;
-    // The results as their dependencies' own loads hold them.
-    std::vector<std::reference_wrapper<const std::any>> dependencyResults;
+    // The results as their dependencies' own loads hold them (mostly one: the bundle's).
+    using DependencyResultList = SmallList<std::reference_wrapper<const std::any>>;
+    DependencyResultList dependencyResults;
     bool completed = false;
 
    protected:
@@ -51,7 +53,7 @@ class ProvideHandle {
   const IResourceLocation& Location() const { return *state_->location; }
   const LocationPtr& LocationShared() const { return state_->location; }
   const std::string& Type() const { return state_->type; }
-  const std::vector<std::reference_wrapper<const std::any>>& DependencyResults() const {
+  const Request::DependencyResultList& DependencyResults() const {
     return state_->dependencyResults;
   }
   ContentCatalog& Catalog() const { return *state_->catalog; }
