@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/content/resource_location.h"
+#include "engine/core/small_list.h"
 
 namespace engine {
 
@@ -24,10 +25,12 @@ class IResourceLocator {
 // A locator over an ordered map of keys to locations, as a catalog file describes it.
 class ResourceLocationMap : public IResourceLocator {
  public:
+  // A key's locations, mostly one, which the entry then holds in place.
+  using KeyLocations = SmallList<LocationPtr>;
   // In insertion order, its entries in one vector: a lookup reads one bucket and one entry.
-  using Entry = std::pair<std::string, std::vector<LocationPtr>>;
+  using Entry = std::pair<std::string, KeyLocations>;
   using Map =
-      tsl::ordered_map<std::string, std::vector<LocationPtr>, std::hash<std::string>,
+      tsl::ordered_map<std::string, KeyLocations, std::hash<std::string>,
                        std::equal_to<std::string>, std::allocator<Entry>, std::vector<Entry>>;
 
   explicit ResourceLocationMap(std::string id, Map locations = {})

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <initializer_list>
 #include <iterator>
 #include <optional>
 #include <utility>
@@ -39,6 +40,9 @@ class SmallList {
   using const_iterator = Iterator<const SmallList, const T>;
 
   SmallList() = default;
+  SmallList(std::initializer_list<T> values) {
+    for (const T& value : values) push_back(value);
+  }
   SmallList(SmallList&& other) noexcept
       : first_(std::exchange(other.first_, std::nullopt)), rest_(std::move(other.rest_)) {
     other.rest_.clear();

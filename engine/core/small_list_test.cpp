@@ -35,6 +35,12 @@ TEST(SmallList, KeepsEveryElementInOrderAcrossTheFirstAndTheRest) {
   }
 }
 
+TEST(SmallList, AListOfValuesKeepsThemInOrder) {
+  EXPECT_TRUE((SmallList<std::string>{}).empty());
+  EXPECT_EQ(Items({"one"}), std::vector<std::string>{"one"});
+  EXPECT_EQ(Items({"one", "two", "three"}), (std::vector<std::string>{"one", "two", "three"}));
+}
+
 TEST(SmallList, AMoveTakesEveryElementAndLeavesTheSourceEmpty) {
   SmallList<std::unique_ptr<int>> source;
   for (int i = 0; i < 3; ++i) source.push_back(std::make_unique<int>(i));
