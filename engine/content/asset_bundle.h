@@ -1,7 +1,5 @@
 #pragma once
 
-#include <tsl/ordered_map.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -10,7 +8,6 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <utility>
 #include <variant>
 #include <vector>
 
@@ -18,6 +15,7 @@
 #include "engine/content/deferred_load.h"
 #include "engine/content/plain_zip.h"
 #include "engine/content/zip_archive.h"
+#include "engine/core/dictionary.h"
 #include "engine/core/expected.h"
 #include "engine/core/object.h"
 
@@ -96,11 +94,7 @@ class AssetBundle : public Object {
     // Both view the entries' names; the file names are gathered on the first lookup that
     // misses a full name. The positions sit in one vector in index order, so loads in that
     // order read them one after another.
-    using Position = std::pair<std::string_view, std::size_t>;
-    tsl::ordered_map<std::string_view, std::size_t, std::hash<std::string_view>,
-                     std::equal_to<std::string_view>, std::allocator<Position>,
-                     std::vector<Position>>
-        positions;
+    FlatDictionary<std::string_view, std::size_t> positions;
     mutable std::optional<std::unordered_map<std::string_view, std::size_t>>
         byFileName;  // kAmbiguous when shared
     bool inNameOrder = true;

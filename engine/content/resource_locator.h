@@ -1,13 +1,10 @@
 #pragma once
 
-#include <tsl/ordered_map.h>
-
-#include <functional>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "engine/content/resource_location.h"
+#include "engine/core/dictionary.h"
 #include "engine/core/small_list.h"
 
 namespace engine {
@@ -27,11 +24,7 @@ class ResourceLocationMap : public IResourceLocator {
  public:
   // A key's locations, mostly one, which the entry then holds in place.
   using KeyLocations = SmallList<LocationPtr>;
-  // In insertion order, its entries in one vector: a lookup reads one bucket and one entry.
-  using Entry = std::pair<std::string, KeyLocations>;
-  using Map =
-      tsl::ordered_map<std::string, KeyLocations, std::hash<std::string>,
-                       std::equal_to<std::string>, std::allocator<Entry>, std::vector<Entry>>;
+  using Map = FlatDictionary<std::string, KeyLocations>;
 
   explicit ResourceLocationMap(std::string id, Map locations = {})
       : id_(std::move(id)), locations_(std::move(locations)) {}

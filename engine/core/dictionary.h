@@ -2,6 +2,11 @@
 
 #include <tsl/ordered_map.h>
 
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
+
 namespace engine {
 
 // The value under `key`, or a value-initialised one (zero, clear, null) when there is none.
@@ -14,5 +19,13 @@ typename Map::mapped_type ValueOrDefault(const Map& map, const Key& key) {
 // A hash map that iterates in insertion order, as the shell's data files expect.
 template <class Key, class Value>
 using Dictionary = tsl::ordered_map<Key, Value>;
+
+// The same with its entries in one vector, for large maps on hot paths: a lookup reads the bucket
+// array and one entry, and entries looked up in the order they were added lie one after another.
+// An entry may move when another is added or erased.
+template <class Key, class Value, class Hash = std::hash<Key>, class Equal = std::equal_to<Key>>
+using FlatDictionary =
+    tsl::ordered_map<Key, Value, Hash, Equal, std::allocator<std::pair<Key, Value>>,
+                     std::vector<std::pair<Key, Value>>>;
 
 }  // namespace engine

@@ -12,8 +12,6 @@
 #include <variant>
 #include <vector>
 
-#include <tsl/ordered_map.h>
-
 #include "engine/content/assets.h"
 #include "engine/content/async_operation.h"
 #include "engine/content/catalog_data.h"
@@ -215,10 +213,8 @@ class ResManager : public Common::Template::Singleton<ResManager> {
   std::vector<engine::AsyncOperationHandle> m_listGlobalAssets;
   engine::Dictionary<Referrer, std::vector<AssetInfoPtr>> m_dictReferAssetInfo;
   // Keyed by the record's own key, whose path lives as long as the entry holds the record. The
-  // entries sit in one vector: the keys are views, so moving entries moves no text.
-  using PathEntry = std::pair<AssetPathKey, AssetInfoPtr>;
-  tsl::ordered_map<AssetPathKey, AssetInfoPtr, AssetPathKeyHash, AssetPathKeyEqual,
-                   std::allocator<PathEntry>, std::vector<PathEntry>>
+  // keys are views, so moving entries moves no text.
+  engine::FlatDictionary<AssetPathKey, AssetInfoPtr, AssetPathKeyHash, AssetPathKeyEqual>
       m_dictAddressableAssetInfo;
   std::queue<AssetInfoPtr> WaitPool;
   std::shared_ptr<BundleMap> m_assetBundleMap;
