@@ -196,20 +196,20 @@ void AssetBundle::AddToIndex(Index& index, std::string name, std::string type,
   if (!IsSafeRelativeName(name)) throw Refusal(fmt::format("unsafe asset name '{0}'", name));
   if (!IsSafeRelativeName(entry)) throw Refusal(fmt::format("unsafe entry name '{0}'", entry));
   if (type.empty()) throw Refusal(fmt::format("asset '{0}' has no type", name));
-  if (index.positions.contains(name)) {
-    throw Refusal(fmt::format("asset '{0}' is listed twice", name));
+  // Reserved for every asset, so the entries never move and the views stay valid. A refusal
+  // drops the whole index, this entry with it.
+  const std::size_t position = index.entries.size();
+  IndexEntry& added = index.entries.emplace_back(IndexEntry{std::move(name), std::move(type), 0});
+  if (!index.positions.emplace(added.name, position).second) {
+    throw Refusal(fmt::format("asset '{0}' is listed twice", added.name));
   }
   // A writer puts the index first and the entries after it in index order.
-  const std::optional<std::uint64_t> found = LocateEntry(entry, index.entries.size() + 1);
+  const std::optional<std::uint64_t> found = LocateEntry(entry, position + 1);
   if (!found) {
-    throw Refusal(
-        fmt::format("asset '{0}' names the entry '{1}', which the archive lacks", name, entry));
+    throw Refusal(fmt::format("asset '{0}' names the entry '{1}', which the archive lacks",
+                              added.name, entry));
   }
-  // Reserved for every asset, so the entries never move and the views stay valid.
-  const std::size_t position = index.entries.size();
-  const std::string_view stored =
-      index.entries.emplace_back(IndexEntry{std::move(name), std::move(type), *found}).name;
-  index.positions.emplace(stored, position);
+  added.entry = *found;
 }
 
 std::vector<std::uint8_t> AssetBundle::ReadEntry(std::uint64_t entry) {

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <lua.hpp>
 #include <optional>
 #include <string_view>
@@ -51,20 +52,17 @@ lua_State* LuaManager::LuaEnv() const {
 }
 
 std::string LuaManager::ModuleNameOf(const std::string& key) {
-  std::string path = key;
-  for (const char* prefix : {"Assets/Scripts/", "Assets/"}) {
-    if (path.rfind(prefix, 0) == 0) {
-      path = path.substr(std::string(prefix).size());
+  std::string_view path = key;
+  for (const std::string_view prefix : {"Assets/Scripts/", "Assets/"}) {
+    if (path.starts_with(prefix)) {
+      path.remove_prefix(prefix.size());
       break;
     }
   }
-  if (path.size() >= 4 && path.compare(path.size() - 4, 4, ".txt") == 0) {
-    path.resize(path.size() - 4);
-  }
-  for (char& c : path) {
-    if (c == '/') c = '.';
-  }
-  return path;
+  if (path.ends_with(".txt")) path.remove_suffix(4);
+  std::string name(path);
+  std::replace(name.begin(), name.end(), '/', '.');
+  return name;
 }
 
 int LuaManager::CustomLoader(lua_State* L) {
