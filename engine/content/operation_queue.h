@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/content/async_operation.h"
+#include "engine/core/small_list.h"
 
 namespace engine {
 
@@ -65,9 +66,11 @@ class AsyncOperation : public std::enable_shared_from_this<AsyncOperation> {
   std::any value_;                  // a data result (text, locator, size, runtime data)
   std::string error_;
   std::function<float()> progress_;
-  std::vector<std::function<void()>> releaseSteps_;                 // run last to first
-  std::vector<std::function<void(AsyncOperationHandle)>> waiting_;  // until it is done
-  std::vector<std::function<void(AsyncOperationHandle)>> due_;      // for the next firing
+  std::vector<std::function<void()>> releaseSteps_;  // run last to first
+  // Mostly one callback each, which the list then holds in place.
+  using Callbacks = SmallList<std::function<void(AsyncOperationHandle)>>;
+  Callbacks waiting_;  // until it is done
+  Callbacks due_;      // for the next firing
 };
 
 // Makes a catalog's operations and fires their due completion callbacks, in the order they
