@@ -82,6 +82,15 @@ TEST_F(PlainZipTest, OtherShapesAreLeftToLibzip) {
            }},
           {"a local header that names another entry",
            [](auto& bytes) { bytes[Find(bytes, "PK\3\4") + 30] = 'B'; }},
+          {"two entries of one name",
+           [](auto& bytes) {
+             // Every place "assets/1" is named (its local header and its central entry).
+             const std::string from = "assets/1";
+             for (std::size_t at = Find(bytes, from); at < bytes.size();
+                  at = Find(bytes, from, at + 1)) {
+               bytes[at + 7] = '0';
+             }
+           }},
           {"a local date that differs",
            [](auto& bytes) { bytes[Find(bytes, "PK\3\4") + 10] ^= 1; }},
           {"a name outside printable ASCII",
