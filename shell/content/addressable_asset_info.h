@@ -44,9 +44,7 @@ struct AssetPathKey {
 struct AssetPathKeyHash {
   using is_transparent = void;
   std::size_t operator()(const AssetPathKey& key) const { return key.hash; }
-  std::size_t operator()(std::string_view text) const {
-    return std::hash<std::string_view>()(text);
-  }
+  std::size_t operator()(std::string_view text) const { return AssetPathKey(text).hash; }
 };
 struct AssetPathKeyEqual {
   using is_transparent = void;

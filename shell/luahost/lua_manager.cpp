@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
 #include <lua.hpp>
 #include <optional>
 #include <string_view>
@@ -30,6 +31,9 @@ namespace Common::Utils {
 namespace {
 
 constexpr const char* kLuaErrorPrefix = "engine.lua exception: ";
+// Where a module's script lies, first folder first: the module "A.B" is <folder>A/B.txt.
+constexpr std::array<std::string_view, 2> kScriptFolders = {"Assets/Scripts/", "Assets/"};
+constexpr std::string_view kScriptExtension = ".txt";
 
 struct ScriptCache {
   engine::Dictionary<std::string, std::vector<std::uint8_t>> scripts;
@@ -53,13 +57,13 @@ lua_State* LuaManager::LuaEnv() const {
 
 std::string LuaManager::ModuleNameOf(const std::string& key) {
   std::string_view path = key;
-  for (const std::string_view prefix : {"Assets/Scripts/", "Assets/"}) {
-    if (path.starts_with(prefix)) {
-      path.remove_prefix(prefix.size());
+  for (const std::string_view folder : kScriptFolders) {
+    if (path.starts_with(folder)) {
+      path.remove_prefix(folder.size());
       break;
     }
   }
-  if (path.ends_with(".txt")) path.remove_suffix(4);
+  if (path.ends_with(kScriptExtension)) path.remove_suffix(kScriptExtension.size());
   std::string name(path);
   std::replace(name.begin(), name.end(), '/', '.');
   return name;
@@ -67,11 +71,10 @@ std::string LuaManager::ModuleNameOf(const std::string& key) {
 
 int LuaManager::CustomLoader(lua_State* L) {
   std::string path = luaL_checkstring(L, 1);
-  for (char& c : path) {
-    if (c == '.') c = '/';
-  }
+  std::replace(path.begin(), path.end(), '.', '/');
   auto& cache = LuaCache();
-  for (const std::string& key : {"Assets/Scripts/" + path + ".txt", "Assets/" + path + ".txt"}) {
+  for (const std::string_view folder : kScriptFolders) {
+    const std::string key = std::string(folder) + path + std::string(kScriptExtension);
     auto found = cache.find(key);
     if (found == cache.end()) continue;
     const auto& bytes = found->second;
