@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -119,27 +118,25 @@ TEST_F(WebTest, WaitUntilDoneReadsALocalOrRemoteTextWithinOneCall) {
 }
 
 TEST_F(WebTest, OtherRequestsKeepGoingDuringTheBlockingWait) {
-  // Each answer waits for the other request, so both must be in flight together, and the one
-  // sent before the wait must finish during it.
-  auto awaitUntil = [this](const std::function<bool()>& condition) {
-    while (!condition()) {
+  // The quick answer waits for the patient request, so both are in flight together; the patient
+  // answer waits for the quick request's completion, so that completion must be delivered during
+  // the wait.
+  server.Get("/quick", [this](const auto&, auto& response) {
+    while (server.RequestCount("/patient") == 0) {
       if (!server.Pause(std::chrono::milliseconds(5))) return;
     }
-  };
-  server.Get("/quick", [=, this](const auto&, auto& response) {
-    awaitUntil([this] { return server.RequestCount("/patient") == 1; });
     response.set_content("quick", "text/plain");
   });
-  server.Get("/patient", [=, this](const auto&, auto& response) {
-    awaitUntil([this] { return server.RequestCount("/quick") == 1 && server.InFlight() == 1; });
+  server.Get("/patient", [this](const auto&, auto& response) {
+    server.Hold();
     response.set_content("patient", "text/plain");
   });
   auto quick = WebRequest::Get(server.Url("/quick"));
+  quick->OnCompleted([this](WebRequest&) { server.Release(); });
   quick->Send();
   auto patient = WebRequest::Get(server.Url("/patient"));
-  patient->SetTimeout(30);  // a broken pump must not hang the test
+  patient->SetTimeout(30);  // a wait that delivers nothing else must not hang the test
   EXPECT_EQ(client.WaitUntilDone(patient), WebRequestResult::Success) << patient->Error();
-  EXPECT_TRUE(quick->IsDone());
   EXPECT_EQ(quick->Result(), WebRequestResult::Success);
   EXPECT_EQ(server.MaxInFlight(), 2);
 }
