@@ -4,12 +4,14 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "bench/median.h"
 #include "engine/content/content_catalog.h"
 #include "engine/content/crc.h"
 #include "engine/core/world.h"
@@ -73,61 +75,119 @@ std::int64_t BytesPerIteration() { return static_cast<std::int64_t>(kFileCount *
 // A client frame of 60 frames a second.
 constexpr std::chrono::microseconds kPacedFrame(16667);
 
-// A fresh folder and an empty record each time, so every file is fetched, verified and recorded.
+// A fresh folder and an empty record, so that every file is fetched, verified and recorded.
+std::vector<std::shared_ptr<DownloadItem>> FreshItems(Fixture& fixture) {
+  fs::remove_all(fixture.root / "persistent");
+  Downloader::CachedList().clear();
+  std::vector<std::shared_ptr<DownloadItem>> items;
+  for (int i = 0; i < kFileCount; ++i) {
+    items.push_back(std::make_shared<DownloadItem>(fixture.server.Url("/cdn/" + FileName(i)), "",
+                                                   Hash(i), fixture.crc, kFileSize));
+  }
+  return items;
+}
+
 // Unpaced, the World is stepped as fast as the frame loop allows; paced, each frame is padded to
-// kPacedFrame as a real client's is.
-void FetchAll(benchmark::State& state, bool paced) {
+// kPacedFrame as a real client's is. False when a download failed.
+bool FetchAll(Fixture& fixture, const std::vector<std::shared_ptr<DownloadItem>>& items,
+              bool paced) {
+  Common::Utils::DownloadResult result = Downloader::CreateDownload(items);
+  while (!result.IsDone()) {
+    const auto frameEnd = std::chrono::steady_clock::now() + kPacedFrame;
+    fixture.world.Step();
+    if (paced) std::this_thread::sleep_until(frameEnd);
+  }
+  return result.IsSuccess();
+}
+
+// The same files with curl's own parallel transfers, five at a time, into a fresh folder.
+struct CurlRun {
+  explicit CurlRun(Fixture& fixture) : folder(fixture.root / "curl") {
+    command =
+        "curl --silent --show-error --no-progress-meter --fail --parallel --parallel-max 5 "
+        "--remote-name-all --output-dir '" +
+        folder.string() + "'";
+    for (int i = 0; i < kFileCount; ++i) {
+      command += " " + fixture.server.Url("/cdn/" + FileName(i));
+    }
+  }
+  void Prepare() const {
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+  }
+  bool Run() const { return std::system(command.c_str()) == 0; }
+
+  fs::path folder;
+  std::string command;
+};
+
+void Fetch(benchmark::State& state, bool paced) {
   Fixture& fixture = BenchFixture();
   engine::World::Scope scope(fixture.world);
   for (auto _ : state) {
     state.PauseTiming();
-    fs::remove_all(fixture.root / "persistent");
-    Downloader::CachedList().clear();
-    std::vector<std::shared_ptr<DownloadItem>> items;
-    for (int i = 0; i < kFileCount; ++i) {
-      items.push_back(std::make_shared<DownloadItem>(fixture.server.Url("/cdn/" + FileName(i)), "",
-                                                     Hash(i), fixture.crc, kFileSize));
-    }
+    const std::vector<std::shared_ptr<DownloadItem>> items = FreshItems(fixture);
     state.ResumeTiming();
-    Common::Utils::DownloadResult result = Downloader::CreateDownload(items);
-    while (!result.IsDone()) {
-      const auto frameEnd = std::chrono::steady_clock::now() + kPacedFrame;
-      fixture.world.Step();
-      if (paced) std::this_thread::sleep_until(frameEnd);
-    }
-    if (!result.IsSuccess()) state.SkipWithError("a download failed");
+    if (!FetchAll(fixture, items, paced)) state.SkipWithError("a download failed");
   }
   state.SetBytesProcessed(state.iterations() * BytesPerIteration());
 }
 
-void BM_DownloaderFetch200Files(benchmark::State& state) { FetchAll(state, false); }
+void BM_DownloaderFetch200Files(benchmark::State& state) { Fetch(state, false); }
 BENCHMARK(BM_DownloaderFetch200Files)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 
-void BM_DownloaderFetch200FilesPaced(benchmark::State& state) { FetchAll(state, true); }
+void BM_DownloaderFetch200FilesPaced(benchmark::State& state) { Fetch(state, true); }
 BENCHMARK(BM_DownloaderFetch200FilesPaced)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinTime(3.0);
 
-// The same files with curl's own parallel transfers, five at a time.
 void BM_CurlParallel200Files(benchmark::State& state) {
-  Fixture& fixture = BenchFixture();
-  const fs::path folder = fixture.root / "curl";
-  std::string command =
-      "curl --silent --show-error --no-progress-meter --fail --parallel --parallel-max 5 "
-      "--remote-name-all --output-dir '" +
-      folder.string() + "'";
-  for (int i = 0; i < kFileCount; ++i) command += " " + fixture.server.Url("/cdn/" + FileName(i));
+  const CurlRun curl(BenchFixture());
   for (auto _ : state) {
     state.PauseTiming();
-    fs::remove_all(folder);
-    fs::create_directories(folder);
+    curl.Prepare();
     state.ResumeTiming();
-    if (std::system(command.c_str()) != 0) state.SkipWithError("curl failed");
+    if (!curl.Run()) state.SkipWithError("curl failed");
   }
   state.SetBytesProcessed(state.iterations() * BytesPerIteration());
 }
 BENCHMARK(BM_CurlParallel200Files)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+
+double WallMilliseconds(const std::function<void()>& run) {
+  const auto start = std::chrono::steady_clock::now();
+  run();
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+      .count();
+}
+
+// The downloader (paced when the argument is 1) and curl in turn, so that a change in the
+// machine's load falls on both alike. Counters: each side's median run in milliseconds of wall
+// time, and the downloader's throughput as a share of curl's.
+void BM_DownloaderAgainstCurl(benchmark::State& state) {
+  Fixture& fixture = BenchFixture();
+  engine::World::Scope scope(fixture.world);
+  const bool paced = state.range(0) != 0;
+  const CurlRun curl(fixture);
+  std::vector<double> downloader;
+  std::vector<double> peer;
+  for (auto _ : state) {
+    const std::vector<std::shared_ptr<DownloadItem>> items = FreshItems(fixture);
+    downloader.push_back(WallMilliseconds([&] {
+      if (!FetchAll(fixture, items, paced)) state.SkipWithError("a download failed");
+    }));
+    curl.Prepare();
+    peer.push_back(WallMilliseconds([&] {
+      if (!curl.Run()) state.SkipWithError("curl failed");
+    }));
+  }
+  const double downloaderMs = bench::Median(std::move(downloader));
+  const double curlMs = bench::Median(std::move(peer));
+  state.counters["downloader_ms"] = downloaderMs;
+  state.counters["curl_ms"] = curlMs;
+  state.counters["share_of_curl"] = curlMs / downloaderMs;
+}
+BENCHMARK(BM_DownloaderAgainstCurl)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(7);
 
 }  // namespace
 
