@@ -1,9 +1,7 @@
 // Where downloads go: files, bundles (through the bundle cache or not), textures, audio clips.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
-#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -18,6 +16,7 @@
 #include "engine/web/bundle_download_handler.h"
 #include "engine/web/file_download_handler.h"
 #include "engine/web/media_download_handlers.h"
+#include "testing/file_size_limit.h"
 #include "testing/files.h"
 #include "testing/web_test_fixture.h"
 
@@ -123,35 +122,13 @@ TEST_F(DownloadTest, AFileThatCannotBeMadeFailsWithoutATransfer) {
   EXPECT_EQ(testing::FileNames(world.Root()), std::vector<std::string>{"plain"});
 }
 
-// Lowers the size of the largest file the process may write, so that writing past it fails
-// (EFBIG) as on a full disk, instead of raising SIGXFSZ.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) : previous_(std::signal(SIGXFSZ, SIG_IGN)) {
-    getrlimit(RLIMIT_FSIZE, &saved_);
-    rlimit lowered = saved_;
-    lowered.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &lowered);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &saved_);
-    std::signal(SIGXFSZ, previous_);
-  }
-  FileSizeLimit(const FileSizeLimit&) = delete;
-  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
- private:
-  rlimit saved_{};
-  void (*previous_)(int);
-};
-
 TEST_F(DownloadTest, AFileThatCannotTakeTheWholeBodyFailsAndLeavesTheTarget) {
   server.ServeText("/big.bin", std::string(64 * 1024, 'b'));
   const fs::path target = world.Root() / "downloads" / "big.bin";
   testing::WriteText(target, "old");
   std::shared_ptr<WebRequest> request;
   {
-    FileSizeLimit limit(4096);
+    testing::FileSizeLimit limit(4096);
     request = Fetch("/big.bin", std::make_shared<FileDownloadHandler>(target));
   }
   EXPECT_EQ(request->Result(), WebRequestResult::DataProcessingError);

@@ -36,34 +36,35 @@ Status FileDownloadHandler::Begin() {
   }
   Expected<ReplacingFile> file = ReplacingFile::Begin(path_);
   if (!file) return file.error();
-  file_.emplace(std::move(*file));
   unflushed_.reset();
   crc_ = 0;
+  writer_ = std::make_unique<QueuedFileWriter>(
+      std::move(*file),
+      [this](std::span<const std::uint8_t> written) { crc_ = Crc32(crc_, written); });
   placed_ = false;
   return {};
 }
 
 Status FileDownloadHandler::Receive(std::span<const std::uint8_t> data) {
-  if (!file_) return NotBegun(path_);
-  Status written = file_->Append(data);
-  if (written) crc_ = Crc32(crc_, data);
-  return written;
+  if (!writer_) return NotBegun(path_);
+  return writer_->Append(data);
 }
 
 Status FileDownloadHandler::Persist() {
-  if (!file_) return NotBegun(path_);
+  if (!writer_) return NotBegun(path_);
+  Expected<ReplacingFile> file = std::exchange(writer_, nullptr)->Finish();
+  if (!file) return file.error();
   Status committed;
   if (flush_ == FileDownloadFlush::ByCaller) {
-    Expected<UnflushedFile> placed = file_->CommitUnflushed();
+    Expected<UnflushedFile> placed = file->CommitUnflushed();
     if (placed) {
       unflushed_.emplace(std::move(*placed));
     } else {
       committed = placed.error();
     }
   } else {
-    committed = file_->Commit();
+    committed = file->Commit();
   }
-  file_.reset();
   placed_ = committed.has_value();
   return committed;
 }
@@ -74,7 +75,7 @@ Status FileDownloadHandler::Finish(const DownloadContext&) {
 }
 
 void FileDownloadHandler::Abandon() {
-  file_.reset();
+  writer_.reset();
   unflushed_.reset();
 }
 

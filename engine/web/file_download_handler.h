@@ -2,9 +2,11 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 
 #include "engine/core/file_io.h"
+#include "engine/core/queued_file_writer.h"
 #include "engine/web/download_handler.h"
 
 namespace engine {
@@ -19,8 +21,9 @@ enum class FileDownloadFlush { BeforeCompletion, ByCaller };
 // flushes to disk, unless the caller flushes) is done in Persist, off the main thread; a request
 // aborted between that and the pump that would have finished it leaves the new file in place.
 // Missing parent folders are made first. A target that is a folder, or a file that cannot be made,
-// written or put in place, fails the request. The CRC-32 of the body is kept as it is written, so a
-// caller that checks the file need not read it back.
+// written or put in place, fails the request. The body is written on a thread of the file's own
+// (QueuedFileWriter), so the transfer goes on reading while the disk is slow; its CRC-32 is kept
+// as it is written, so a caller that checks the file need not read it back.
 class FileDownloadHandler : public DownloadHandler {
  public:
   explicit FileDownloadHandler(std::filesystem::path path,
@@ -43,7 +46,7 @@ class FileDownloadHandler : public DownloadHandler {
  private:
   std::filesystem::path path_;
   FileDownloadFlush flush_;
-  std::optional<ReplacingFile> file_;  // from Begin until the request has ended
+  std::unique_ptr<QueuedFileWriter> writer_;  // from Begin until the request has ended
   std::optional<UnflushedFile> unflushed_;
   std::uint32_t crc_ = 0;
   bool placed_ = false;  // Persist replaced the target
