@@ -26,7 +26,7 @@ class QueuedFileWriter {
   using Written = std::function<void(std::span<const std::uint8_t> bytes)>;
 
   // How far the bytes given may run ahead of those written before Append waits.
-  static constexpr std::size_t kMaxQueuedBytes = 8 << 20;
+  static constexpr std::size_t kMaxQueuedBytes = 2 << 20;
 
   QueuedFileWriter(ReplacingFile file, Written written);
   // Drops what is not written yet; the file, unless Finish took it, goes with its temporary.
