@@ -64,7 +64,8 @@ TEST_F(QueuedFileWriterTest, EveryPieceIsWrittenInOrderOffTheGivingThread) {
   EXPECT_EQ(::testing::FileNames(target.parent_path()), std::vector<std::string>{"body.bin"});
 }
 
-// The second piece waits for room, which comes only once the first one's write has failed.
+// The first piece's write fails. The second piece is taken unless that failure came first; a
+// third then waits for room, which comes only once the first write has failed.
 TEST_F(QueuedFileWriterTest, TheFirstFailedWriteIsGivenByEveryLaterCallAndNothingAfterIt) {
   const std::string piece(QueuedFileWriter::kMaxQueuedBytes / 2 + 1, 'p');
   {
@@ -75,8 +76,8 @@ TEST_F(QueuedFileWriterTest, TheFirstFailedWriteIsGivenByEveryLaterCallAndNothin
       seen.append(bytes.begin(), bytes.end());
     });
     ASSERT_TRUE(writer.Append(BytesOf(piece)));
-    ASSERT_TRUE(writer.Append(BytesOf(piece)));
-    Status third = writer.Append(BytesOf(piece));
+    Status second = writer.Append(BytesOf(piece));
+    Status third = second ? writer.Append(BytesOf(piece)) : second;
     ASSERT_FALSE(third);
     EXPECT_NE(third.error().message.find("cannot write file"), std::string::npos)
         << third.error().message;
