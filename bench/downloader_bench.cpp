@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -177,9 +178,12 @@ void BM_DownloaderAgainstCurl(benchmark::State& state) {
       if (!FetchAll(fixture, items, paced)) state.SkipWithError("a download failed");
     }));
     curl.Prepare();
+    // curl flushes nothing: what it leaves for the disk must not land in the downloader's turn.
+    ::sync();
     peer.push_back(WallMilliseconds([&] {
       if (!curl.Run()) state.SkipWithError("curl failed");
     }));
+    ::sync();
   }
   const double downloaderMs = bench::Median(std::move(downloader));
   const double curlMs = bench::Median(std::move(peer));

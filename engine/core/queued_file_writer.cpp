@@ -1,6 +1,8 @@
 #include "engine/core/queued_file_writer.h"
 
+#include <exception>
 #include <stdexcept>
+#include <string>
 #include <utility>
 
 namespace engine {
@@ -44,6 +46,17 @@ void QueuedFileWriter::Stop(bool drop) {
   thread_.join();
 }
 
+Status QueuedFileWriter::Write(std::span<const std::uint8_t> bytes) {
+  // Nothing may leave the writer's thread: a throw there would end the process.
+  try {
+    Status appended = file_->Append(bytes);
+    if (appended && written_) written_(bytes);
+    return appended;
+  } catch (const std::exception& error) {
+    return Failure(std::string("cannot write file: ") + error.what());
+  }
+}
+
 void QueuedFileWriter::Run() {
   std::unique_lock lock(mutex_);
   for (;;) {
@@ -52,8 +65,7 @@ void QueuedFileWriter::Run() {
     std::vector<std::uint8_t> bytes = std::move(queued_.front());
     queued_.pop_front();
     lock.unlock();
-    Status appended = file_->Append(std::span<const std::uint8_t>(bytes));
-    if (appended && written_) written_(bytes);
+    Status appended = Write(bytes);
     lock.lock();
     queuedBytes_ -= bytes.size();
     if (!appended) failure_ = std::move(appended);

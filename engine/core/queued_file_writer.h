@@ -42,6 +42,8 @@ class QueuedFileWriter {
 
  private:
   void Run();
+  // One piece into the file, then to `written`; a failure, whatever it was, as a Status.
+  Status Write(std::span<const std::uint8_t> bytes);
   // Ends the thread once it has written what it must (all, or nothing more when dropping).
   void Stop(bool drop);
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -69,7 +70,7 @@ TEST_F(QueuedFileWriterTest, EveryPieceIsWrittenInOrderOffTheGivingThread) {
 TEST_F(QueuedFileWriterTest, TheFirstFailedWriteIsGivenByEveryLaterCallAndNothingAfterIt) {
   const std::string piece(QueuedFileWriter::kMaxQueuedBytes / 2 + 1, 'p');
   {
-    ::testing::FileSizeLimit limit(4096);
+    std::optional<::testing::FileSizeLimit> limit(std::in_place, 4096);
     Expected<ReplacingFile> begun = ReplacingFile::Begin(target);
     ASSERT_TRUE(begun);
     QueuedFileWriter writer(std::move(*begun), [this](std::span<const std::uint8_t> bytes) {
@@ -81,6 +82,8 @@ TEST_F(QueuedFileWriterTest, TheFirstFailedWriteIsGivenByEveryLaterCallAndNothin
     ASSERT_FALSE(third);
     EXPECT_NE(third.error().message.find("cannot write file"), std::string::npos)
         << third.error().message;
+    // Writes would succeed from here on; a writer that went on would write what is queued.
+    limit.reset();
     EXPECT_FALSE(writer.Append(BytesOf("more")));
     Expected<ReplacingFile> file = writer.Finish();
     ASSERT_FALSE(file);

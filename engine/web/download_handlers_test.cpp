@@ -13,6 +13,7 @@
 #include "engine/content/bundle_writer.h"
 #include "engine/content/content_catalog.h"
 #include "engine/content/crc.h"
+#include "engine/core/queued_file_writer.h"
 #include "engine/web/bundle_download_handler.h"
 #include "engine/web/file_download_handler.h"
 #include "engine/web/media_download_handlers.h"
@@ -122,19 +123,27 @@ TEST_F(DownloadTest, AFileThatCannotBeMadeFailsWithoutATransfer) {
   EXPECT_EQ(testing::FileNames(world.Root()), std::vector<std::string>{"plain"});
 }
 
+// A small body fails once it is all in; a large one stops the transfer long before its end, as
+// the writer lets what arrives run only so far ahead of the disk.
 TEST_F(DownloadTest, AFileThatCannotTakeTheWholeBodyFailsAndLeavesTheTarget) {
-  server.ServeText("/big.bin", std::string(64 * 1024, 'b'));
-  const fs::path target = world.Root() / "downloads" / "big.bin";
-  testing::WriteText(target, "old");
-  std::shared_ptr<WebRequest> request;
-  {
-    testing::FileSizeLimit limit(4096);
-    request = Fetch("/big.bin", std::make_shared<FileDownloadHandler>(target));
+  for (const std::size_t size : {std::size_t{64} << 10, std::size_t{16} << 20}) {
+    SCOPED_TRACE(size);
+    server.ServeText("/big.bin", std::string(size, 'b'));
+    const fs::path target = world.Root() / "downloads" / "big.bin";
+    testing::WriteText(target, "old");
+    std::shared_ptr<WebRequest> request;
+    {
+      testing::FileSizeLimit limit(4096);
+      request = Fetch("/big.bin", std::make_shared<FileDownloadHandler>(target));
+    }
+    EXPECT_EQ(request->Result(), WebRequestResult::DataProcessingError);
+    EXPECT_THAT(request->Error(), ::testing::HasSubstr(target.string()));
+    EXPECT_EQ(testing::ReadText(target), "old");
+    EXPECT_EQ(testing::FileNames(target.parent_path()), std::vector<std::string>{"big.bin"});
+    if (size > QueuedFileWriter::kMaxQueuedBytes * 2) {
+      EXPECT_LT(request->DownloadedBytes(), static_cast<std::int64_t>(size / 2));
+    }
   }
-  EXPECT_EQ(request->Result(), WebRequestResult::DataProcessingError);
-  EXPECT_THAT(request->Error(), ::testing::HasSubstr(target.string()));
-  EXPECT_EQ(testing::ReadText(target), "old");
-  EXPECT_EQ(testing::FileNames(target.parent_path()), std::vector<std::string>{"big.bin"});
 }
 
 TEST_F(DownloadTest, AFileThatCannotReplaceItsTargetFailsTheRequest) {

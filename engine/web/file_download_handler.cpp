@@ -34,6 +34,7 @@ Status FileDownloadHandler::Begin() {
     return Failure("Cannot write " + path_.string() + ": it is a folder",
                    std::make_error_code(std::errc::is_a_directory));
   }
+  writer_.reset();  // a writer of an earlier body keeps crc_ until it has ended
   Expected<ReplacingFile> file = ReplacingFile::Begin(path_);
   if (!file) return file.error();
   unflushed_.reset();

@@ -22,8 +22,10 @@ enum class FileDownloadFlush { BeforeCompletion, ByCaller };
 // aborted between that and the pump that would have finished it leaves the new file in place.
 // Missing parent folders are made first. A target that is a folder, or a file that cannot be made,
 // written or put in place, fails the request. The body is written on a thread of the file's own
-// (QueuedFileWriter), so the transfer goes on reading while the disk is slow; its CRC-32 is kept
-// as it is written, so a caller that checks the file need not read it back.
+// (QueuedFileWriter), so the transfer goes on reading while the disk is slow; a failed write
+// fails the request at the next piece or once the body is in (a request that failed otherwise
+// meanwhile keeps that outcome). Its CRC-32 is kept as it is written, so a caller that checks the
+// file need not read it back.
 class FileDownloadHandler : public DownloadHandler {
  public:
   explicit FileDownloadHandler(std::filesystem::path path,
@@ -46,10 +48,11 @@ class FileDownloadHandler : public DownloadHandler {
  private:
   std::filesystem::path path_;
   FileDownloadFlush flush_;
-  std::unique_ptr<QueuedFileWriter> writer_;  // from Begin until the request has ended
   std::optional<UnflushedFile> unflushed_;
   std::uint32_t crc_ = 0;
   bool placed_ = false;  // Persist replaced the target
+  // From Begin until the request has ended. Last, so that it goes first: its thread keeps crc_.
+  std::unique_ptr<QueuedFileWriter> writer_;
 };
 
 }  // namespace engine
