@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/median.h"
@@ -24,12 +25,24 @@ struct ThreadCpuClock {
   }
 };
 
+// The time `run` takes by `Clock`, in milliseconds.
+template <class Clock, class Run>
+double Milliseconds(Run&& run) {
+  const auto start = Clock::now();
+  run();
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
 // The processor time `run` takes on the calling thread, in milliseconds.
 template <class Run>
 double ProcessorMilliseconds(Run&& run) {
-  const auto start = ThreadCpuClock::now();
-  run();
-  return std::chrono::duration<double, std::milli>(ThreadCpuClock::now() - start).count();
+  return Milliseconds<ThreadCpuClock>(std::forward<Run>(run));
+}
+
+// The wall time `run` takes, in milliseconds: for a side whose work is not all on this thread.
+template <class Run>
+double WallMilliseconds(Run&& run) {
+  return Milliseconds<std::chrono::steady_clock>(std::forward<Run>(run));
 }
 
 // Times `hot` and its peer in alternating batches of `batch` calls each, so that a change in the

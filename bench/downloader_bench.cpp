@@ -5,13 +5,13 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "bench/alternating.h"
 #include "bench/median.h"
 #include "engine/content/content_catalog.h"
 #include "engine/content/crc.h"
@@ -155,13 +155,6 @@ void BM_CurlParallel200Files(benchmark::State& state) {
 }
 BENCHMARK(BM_CurlParallel200Files)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 
-double WallMilliseconds(const std::function<void()>& run) {
-  const auto start = std::chrono::steady_clock::now();
-  run();
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-      .count();
-}
-
 // The downloader (paced when the argument is 1) and curl in turn, so that a change in the
 // machine's load falls on both alike. Counters: each side's median run in milliseconds of wall
 // time, and the downloader's throughput as a share of curl's.
@@ -174,13 +167,13 @@ void BM_DownloaderAgainstCurl(benchmark::State& state) {
   std::vector<double> peer;
   for (auto _ : state) {
     const std::vector<std::shared_ptr<DownloadItem>> items = FreshItems(fixture);
-    downloader.push_back(WallMilliseconds([&] {
+    downloader.push_back(bench::WallMilliseconds([&] {
       if (!FetchAll(fixture, items, paced)) state.SkipWithError("a download failed");
     }));
     curl.Prepare();
     // curl flushes nothing: what it leaves for the disk must not land in the downloader's turn.
     ::sync();
-    peer.push_back(WallMilliseconds([&] {
+    peer.push_back(bench::WallMilliseconds([&] {
       if (!curl.Run()) state.SkipWithError("curl failed");
     }));
     ::sync();
