@@ -8,6 +8,8 @@
 #include <limits>
 #include <unordered_set>
 
+#include "engine/content/crc.h"
+
 namespace engine {
 
 namespace {
@@ -242,11 +244,7 @@ std::optional<std::vector<std::uint8_t>> ReadPlainZipEntry(std::span<const std::
     if (!InflateExactly(data, bytes, entry.size)) return std::nullopt;
     bytes.resize(entry.size);
   }
-  if (crc == EntryCrc::Check &&
-      static_cast<std::uint32_t>(crc32(0, bytes.data(), static_cast<uInt>(bytes.size()))) !=
-          entry.crc) {
-    return std::nullopt;
-  }
+  if (crc == EntryCrc::Check && Crc32(bytes) != entry.crc) return std::nullopt;
   return bytes;
 }
 
