@@ -32,27 +32,21 @@ void AsyncOperation::Fail(std::string error) {
 }
 
 void AsyncOperation::Finish() {
-  for (auto& callback : waiting_) due_.push_back(std::move(callback));
-  waiting_.clear();
-  if (auto queue = queue_.lock(); queue && (!due_.empty() || autoRelease_)) {
+  if (auto queue = queue_.lock(); queue && (!callbacks_.empty() || autoRelease_)) {
     queue->Queue(shared_from_this());
   }
 }
 
 void AsyncOperation::Completed(std::function<void(AsyncOperationHandle)> callback) {
-  if (!IsDone()) {
-    waiting_.push_back(std::move(callback));
-    return;
-  }
-  due_.push_back(std::move(callback));
+  callbacks_.push_back(std::move(callback));
+  if (!IsDone()) return;
   if (auto queue = queue_.lock()) queue->Queue(shared_from_this());
 }
 
 void AsyncOperation::Release() {
   if (!valid_) return;
   valid_ = false;
-  due_.clear();
-  waiting_.clear();
+  callbacks_.clear();
   auto steps = std::move(releaseSteps_);
   releaseSteps_.clear();
   // What the steps release belongs to the catalog; without it there is nothing left to release.
@@ -83,14 +77,14 @@ void OperationQueue::FireCompletions() {
   auto batch = std::move(due_);
   due_.clear();
   for (const auto& operation : batch) {
-    auto due = std::move(operation->due_);
-    operation->due_.clear();
+    auto due = std::move(operation->callbacks_);
+    operation->callbacks_.clear();
     AsyncOperationHandle handle = HandleOf(operation);
     for (auto& callback : due) {
       if (!operation->valid_) break;
       world_.Guarded([&] { callback(handle); });
     }
-    if (operation->autoRelease_ && operation->due_.empty()) operation->Release();
+    if (operation->autoRelease_ && operation->callbacks_.empty()) operation->Release();
   }
 }
 

@@ -57,20 +57,20 @@ class AsyncOperation : public std::enable_shared_from_this<AsyncOperation> {
 
   void Finish();
 
+  // What releasing reads comes first, so that a release touches few cache lines.
   std::weak_ptr<OperationQueue> queue_;
-  std::string debugName_;
   AsyncOperationStatus status_ = AsyncOperationStatus::None;
   bool valid_ = true;
   bool autoRelease_ = false;
+  std::vector<std::function<void()>> releaseSteps_;  // run last to first
+  // Until it is done the callbacks wait; once it is done they are due for the next firing.
+  // Mostly one callback each, which the list then holds in place.
+  SmallList<std::function<void(AsyncOperationHandle)>> callbacks_;
+  std::string debugName_;
   std::shared_ptr<Object> object_;  // an engine-object result (asset, prefab, instance)
   std::any value_;                  // a data result (text, locator, size, runtime data)
   std::string error_;
   std::function<float()> progress_;
-  std::vector<std::function<void()>> releaseSteps_;  // run last to first
-  // Mostly one callback each, which the list then holds in place.
-  using Callbacks = SmallList<std::function<void(AsyncOperationHandle)>>;
-  Callbacks waiting_;  // until it is done
-  Callbacks due_;      // for the next firing
 };
 
 // Makes a catalog's operations and fires their due completion callbacks, in the order they

@@ -1,12 +1,12 @@
 #include "engine/content/plain_zip.h"
 
+#include <tsl/ordered_set.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <limits>
-#include <unordered_set>
 
 #include "engine/content/crc.h"
 
@@ -199,7 +199,11 @@ std::optional<std::vector<PlainZipEntry>> ReadPlainZipDirectory(
     return std::nullopt;
   }
   std::vector<PlainZipEntry> entries(entryCount);
-  std::unordered_set<std::string_view> names;
+  // Kept in one vector, found through one bucket array: no allocation per name.
+  tsl::ordered_set<std::string_view, std::hash<std::string_view>, std::equal_to<>,
+                   std::allocator<std::string_view>, std::vector<std::string_view>>
+      names;
+  names.reserve(entryCount);
   Reader central(archive, directoryOffset);
   for (PlainZipEntry& entry : entries) {
     if (central.At() + kCentralSize > *endRecord || !central.Magic(kCentralMagic)) {
