@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/core/component_factory.h"
+#include "engine/core/overloaded.h"
 #include "engine/core/world.h"
 
 namespace engine {
@@ -19,13 +20,6 @@ namespace {
 
 // Deeper content is refused: every walk over a tree is recursive.
 constexpr int kMaxDepth = 256;
-
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
-template <class... F>
-Overloaded(F...) -> Overloaded<F...>;
 
 // ---- Writing ----
 

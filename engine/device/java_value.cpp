@@ -2,20 +2,10 @@
 
 #include <ostream>
 
+#include "engine/core/overloaded.h"
 #include "engine/device/java_bridge.h"
 
 namespace engine {
-
-namespace {
-
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
-template <class... F>
-Overloaded(F...) -> Overloaded<F...>;
-
-}  // namespace
 
 std::string JniClassDescriptor(std::string_view className) {
   std::string descriptor = "L";
