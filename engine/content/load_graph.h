@@ -1,7 +1,5 @@
 #pragma once
 
-#include <tsl/ordered_set.h>
-
 #include <any>
 #include <cstdint>
 #include <functional>
@@ -11,6 +9,7 @@
 #include <vector>
 
 #include "engine/content/resource_location.h"
+#include "engine/core/dictionary.h"
 #include "engine/core/expected.h"
 
 namespace engine {
@@ -96,9 +95,7 @@ class LoadGraph {
   std::shared_ptr<OperationQueue> operations_;
   // The entries sit in one vector, found through a bucket array that keeps part of each hash:
   // a lookup that finds nothing reads no entry, and one that finds reads one provision.
-  tsl::ordered_set<ProvisionEntry, ProvisionHash, ProvisionEqual, std::allocator<ProvisionEntry>,
-                   std::vector<ProvisionEntry>>
-      provisions_;
+  FlatSet<ProvisionEntry, ProvisionHash, ProvisionEqual> provisions_;
   std::vector<ProvisionPtr> abandoned_;  // released while their provider still works
 };
 

@@ -1,6 +1,5 @@
 #include "engine/content/plain_zip.h"
 
-#include <tsl/ordered_set.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -9,6 +8,7 @@
 #include <limits>
 
 #include "engine/content/crc.h"
+#include "engine/core/dictionary.h"
 
 namespace engine {
 
@@ -199,10 +199,7 @@ std::optional<std::vector<PlainZipEntry>> ReadPlainZipDirectory(
     return std::nullopt;
   }
   std::vector<PlainZipEntry> entries(entryCount);
-  // Kept in one vector, found through one bucket array: no allocation per name.
-  tsl::ordered_set<std::string_view, std::hash<std::string_view>, std::equal_to<>,
-                   std::allocator<std::string_view>, std::vector<std::string_view>>
-      names;
+  FlatSet<std::string_view> names;  // no allocation per name
   names.reserve(entryCount);
   Reader central(archive, directoryOffset);
   for (PlainZipEntry& entry : entries) {

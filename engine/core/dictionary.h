@@ -1,6 +1,7 @@
 #pragma once
 
 #include <tsl/ordered_map.h>
+#include <tsl/ordered_set.h>
 
 #include <functional>
 #include <memory>
@@ -27,5 +28,9 @@ template <class Key, class Value, class Hash = std::hash<Key>, class Equal = std
 using FlatDictionary =
     tsl::ordered_map<Key, Value, Hash, Equal, std::allocator<std::pair<Key, Value>>,
                      std::vector<std::pair<Key, Value>>>;
+
+// A set laid out the same way: its keys in one vector, found through one bucket array.
+template <class Key, class Hash = std::hash<Key>, class Equal = std::equal_to<Key>>
+using FlatSet = tsl::ordered_set<Key, Hash, Equal, std::allocator<Key>, std::vector<Key>>;
 
 }  // namespace engine
